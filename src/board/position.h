@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/types.h"
+
+// The board state one search thread works on: placement kept three ways,
+// the rule state, incrementally kept keys and piece-square sums, and the undo
+// history that makes moves reversible and feeds repetition detection.
+
+constexpr uint8_t WHITE_OO = 1;
+constexpr uint8_t WHITE_OOO = 2;
+constexpr uint8_t BLACK_OO = 16;
+constexpr uint8_t BLACK_OOO = 32;
+
+constexpr int MaterialUnits[PIECE_CODES] = {0, 0, 0, 0, 3, 3, 3, 3, 5, 5, 10, 10, 0, 0};
+
+// King from, king to, piece = king code; promotion and captured are 0.
+constexpr Move CastleShortMove[2] = {makeMoveWord(60, 62, 0, 0, KING | WHITE), makeMoveWord(4, 6, 0, 0, KING | BLACK)};
+constexpr Move CastleLongMove[2] = {makeMoveWord(60, 58, 0, 0, KING | WHITE), makeMoveWord(4, 2, 0, 0, KING | BLACK)};
+
+extern const uint8_t CastlingMask[64];
+
+inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+struct UndoRecord {
+  uint8_t castling;
+  uint8_t epSquare;
+  int32_t fifty;
+  uint64_t key;  // fullKey of the position before the move
+  Move move;     // MOVE_NONE for a null move
+};
+
+// Room for the game history plus the deepest search line. The position
+// command trims game histories longer than HISTORY_GAME_LIMIT (trimHistory).
+constexpr int MAX_HISTORY = 1024;
+constexpr int HISTORY_GAME_LIMIT = 768;
+constexpr int HISTORY_KEPT = 256;
+
+struct Position {
+  Bitboard pieceBB[PIECE_CODES];
+  Bitboard colourBB[2];
+  uint8_t board[64];
+  uint8_t castling;
+  int32_t count[PIECE_CODES];
+  uint8_t epSquare;
+  int32_t fifty;
+  uint64_t key;
+  uint8_t kingSq[2];
+  int32_t matUnits[2];
+  uint32_t pawnKey;
+  int32_t psqMid;
+  int32_t psqEnd;
+  uint8_t stm;
+  UndoRecord undo[MAX_HISTORY];
+  int32_t undoCount;
+};
+
+// Sets the position from FEN. On failure prints "Invalid fen " and the text,
+// leaves the position exactly as it was and returns false.
+bool setFen(Position& pos, const std::string& fen);
+void setStartPosition(Position& pos);
+
+void putPiece(Position& pos, Square s, Piece code);
+void removePiece(Position& pos, Square s);
+
+// Makes a pseudo-legal move; returns false (position unchanged) when it would
+// leave the mover's king attacked.
+bool makeMove(Position& pos, Move m);
+void unmakeMove(Position& pos);
+void makeNullMove(Position& pos);
+void unmakeNullMove(Position& pos);
+
+uint64_t fullKey(const Position& pos);
+
+bool isSquareAttacked(const Position& pos, Square s, Color by);
+bool inCheck(const Position& pos);
+
+int repetitionCount(const Position& pos);
+bool isDraw(const Position& pos);
+
+// Drops the oldest undo records once the game history passes
+// HISTORY_GAME_LIMIT, keeping the newest HISTORY_KEPT. Repetition results stay
+// exact: a reversible tail that long means the fifty-move draw applies.
+void trimHistory(Position& pos);

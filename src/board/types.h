@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+// The board vocabulary shared by every part of the engine.
+//
+// Squares run a8 = 0 ... h8 = 7, a7 = 8 ... h1 = 63 (row 0 is the eighth rank).
+// A Bitboard holds square s in bit 63 - s, so a8 is the most significant bit
+// and sets are walked lowest bit first: from h1 towards a8.
+
+using Bitboard = uint64_t;
+using Square = int;
+using Color = int;
+using Piece = int;
+using Move = uint32_t;
+
+constexpr Color WHITE = 0;
+constexpr Color BLACK = 1;
+
+constexpr Square NO_SQUARE = 64;
+
+// Piece codes are type | colour; every per-piece table has PIECE_CODES entries.
+constexpr Piece NO_PIECE = 0;
+constexpr Piece PAWN = 2;
+constexpr Piece KNIGHT = 4;
+constexpr Piece BISHOP = 6;
+constexpr Piece ROOK = 8;
+constexpr Piece QUEEN = 10;
+constexpr Piece KING = 12;
+constexpr int PIECE_CODES = 14;
+
+constexpr Color colorOf(Piece code) { return code & 1; }
+constexpr Piece typeOf(Piece code) { return code & ~1; }
+
+constexpr int fileOf(Square s) { return s & 7; }
+constexpr int rowOf(Square s) { return s >> 3; }
+// Square as seen by the owner of a piece: Black's view is the vertical mirror.
+constexpr Square ownView(Square s, Color c) { return c == WHITE ? s : s ^ 56; }
+
+constexpr Bitboard FILE_A_BB = 0x8080808080808080ULL;
+constexpr Bitboard FILE_H_BB = 0x0101010101010101ULL;
+constexpr Bitboard RANK_8_BB = 0xff00000000000000ULL;
+constexpr Bitboard RANK_1_BB = 0x00000000000000ffULL;
+
+constexpr Bitboard squareBit(Square s) { return 0x8000000000000000ULL >> s; }
+
+// Move word: from bits 0-5, to 6-11, promotion code 12-15, captured code 16-19,
+// moving piece code 20-23; bits 24-31 are always 0.
+constexpr Move MOVE_NONE = 0;
+
+constexpr Square moveFrom(Move m) { return m & 63; }
+constexpr Square moveTo(Move m) { return (m >> 6) & 63; }
+constexpr Piece movePromotion(Move m) { return (m >> 12) & 15; }
+constexpr Piece moveCaptured(Move m) { return (m >> 16) & 15; }
+constexpr Piece movePiece(Move m) { return (m >> 20) & 15; }
+constexpr Move makeMoveWord(Square from, Square to, Piece promotion, Piece captured, Piece piece) {
+  return Move(from) | Move(to) << 6 | Move(promotion) << 12 | Move(captured) << 16 | Move(piece) << 20;
+}
+// Quiet: neither captures nor promotes.
+constexpr bool isQuiet(Move m) { return (m & 0xff000) == 0; }
+
+// A generated move list. Generators write only the move half of an entry;
+// the score half belongs to move ordering. Appending beyond MAX_MOVES is
+// dropped, so set-up positions with many promoted pieces cannot overflow it.
+constexpr int MAX_MOVES = 256;
+
+struct MoveEntry {
+  Move move;
+  int32_t score;
+};
+
+struct MoveList {
+  MoveEntry entries[MAX_MOVES];
+  uint64_t count;
+
+  void add(Move m) {
+    if (count < MAX_MOVES) entries[count++].move = m;
+  }
+};
+
+// Scores are centipawns from the side to move's point of view.
+constexpr int MATE_SCORE = 32767;
+constexpr int MATE_BOUND = 32639;  // magnitudes from here up are mate scores
+constexpr int TB_WIN_SCORE = 22639;

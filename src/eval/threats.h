@@ -1,0 +1,8 @@
+#pragma once
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+
+// Hanging pieces, weak pawns, restricted squares, safe pawn threats and the
+// attack counters gathered by the piece terms.
+ScorePair evalThreats(Color c, const Position& pos, const EvalScratch& scratch);

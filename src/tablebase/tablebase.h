@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "board/position.h"
+#include "board/types.h"
+
+// The engine's only door to the Syzygy prober. Results use the engine's
+// scale: -2 loss, -1 loss saved by the fifty-move rule, 0 draw, 1 win spoiled
+// by the fifty-move rule, 2 win; TB_FAILED when the probe gives no answer.
+constexpr int TB_FAILED = -3;
+
+// Loads the tables under path; "" and "<empty>" unload. Prints one
+// "info string " line when the path holds no tables.
+void tbInit(const std::string& path);
+// Largest piece count the loaded tables cover; 0 when none are loaded.
+int tbLargest();
+// Win/draw/loss for the side to move, fifty-move counter taken as 0.
+int tbProbeWdl(const Position& pos);
+// The tablebase move at the root, or MOVE_NONE.
+Move tbProbeRoot(const Position& pos);

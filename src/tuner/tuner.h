@@ -1,0 +1,4 @@
+#pragma once
+
+// The "tune" command: fits every evaluation weight to game results.
+void runTune();
