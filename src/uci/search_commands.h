@@ -3,13 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "board/types.h"
-
 struct Searcher;
 
-void positionCommand(Searcher& main, const std::vector<std::string>& tokens);
-// makeMove of the move on every helper's Position, then on the main one.
-bool applyMoveToAllPositions(Searcher& main, Move m);
+// The commands that start, steer and end searches on the main search thread.
 void goCommand(Searcher& main, const std::vector<std::string>& tokens);
 void stopCommand(Searcher& main);
 void ponderhitCommand(Searcher& main);

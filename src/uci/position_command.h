@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "board/types.h"
+
+struct Searcher;
+
+// "position startpos|fen ... [moves ...]" on every Searcher's Position.
+void positionCommand(Searcher& main, const std::vector<std::string>& tokens);
+// makeMove of the move on every helper's Position, then on the main one;
+// returns the main Position's result.
+bool applyMoveToAllPositions(Searcher& main, Move m);
