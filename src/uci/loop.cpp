@@ -1,0 +1,84 @@
+#include "uci/loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "board/bitops.h"
+#include "board/output.h"
+#include "board/tokens.h"
+#include "search/searcher.h"
+#include "search/tt.h"
+#include "tuner/tuner.h"
+#include "uci/bench.h"
+#include "uci/eval_command.h"
+#include "uci/options.h"
+#include "uci/perft.h"
+#include "uci/position_command.h"
+#include "uci/search_commands.h"
+
+namespace {
+
+constexpr uint64_t START_CLUSTERS = 2097152;  // 128 MB of 64-byte clusters
+
+// Ends the process at once, also while a search thread runs: no destructor
+// may pull the Searcher from under it. Every line has already been flushed.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(stdout);
+  std::_Exit(status);
+}
+
+struct Command {
+  std::string_view word;
+  void (*run)(Searcher& main, const std::string& line);
+};
+
+// Tested in this order; a line runs the first command whose word begins it,
+// so "ucinewgame" must come before "uci".
+constexpr Command Commands[] = {
+    {"go", [](Searcher& main, const std::string& line) { goCommand(main, splitTokens(line)); }},
+    {"position", [](Searcher& main, const std::string& line) { positionCommand(main, splitTokens(line)); }},
+    {"setoption", [](Searcher& main, const std::string& line) { setoptionCommand(main, splitTokens(line)); }},
+    {"isready", [](Searcher& main, const std::string&) { isreadyCommand(main); }},
+    {"stop", [](Searcher& main, const std::string&) { stopCommand(main); }},
+    {"ponderhit", [](Searcher& main, const std::string&) { ponderhitCommand(main); }},
+    {"quit", [](Searcher&, const std::string&) { endProcess(0); }},
+    {"ucinewgame", [](Searcher& main, const std::string&) { newGameCommand(main); }},
+    {"uci", [](Searcher&, const std::string&) { uciCommand(); }},
+    {"tune", [](Searcher&, const std::string&) { runTune(); }},
+    {"eval", [](Searcher& main, const std::string&) { evalCommand(main); }},
+    {"bench", [](Searcher& main, const std::string&) { runBenchmark(main); }},
+    {"perft", [](Searcher& main, const std::string& line) { perftCommand(main, splitTokens(line)); }},
+};
+
+}  // namespace
+
+int uciLoop(Searcher& main) {
+  // The banner comes first, so it is seen even when the table cannot be had.
+  printLine(std::string("Tavrik ") + ENGINE_VERSION + BUILD_SUFFIX + " by Velmorin");
+  if (!allocateClusters(START_CLUSTERS)) {
+    printLine("Fatal error: unable to allocate memory for transposition table");
+    return 1;
+  }
+
+  std::string line;
+  while (true) {
+    // The line is used exactly as read: a carriage return or leading blank
+    // stays part of it. End of input reads as an empty line.
+    if (!std::getline(std::cin, line)) line.clear();
+    const Command* command = nullptr;
+    for (const Command& c : Commands) {
+      if (line.starts_with(c.word)) {
+        command = &c;
+        break;
+      }
+    }
+    if (!command) {
+      printLine("Unknown command. Good bye.");
+      endProcess(0);
+    }
+    command->run(main, line);
+  }
+}

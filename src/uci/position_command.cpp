@@ -1,0 +1,65 @@
+#include "uci/position_command.h"
+
+#include <algorithm>
+
+#include "board/movetext.h"
+#include "board/output.h"
+#include "board/position.h"
+#include "search/searcher.h"
+
+namespace {
+
+// Helpers first, the main Position last, so the main one always ends up in
+// the state the command describes.
+template <typename Action>
+bool forEachPosition(Searcher& main, Action action) {
+  for (uint32_t i = 0; i < main.helperCount; ++i) action(main.helpers[i].position);
+  return action(main.position);
+}
+
+}  // namespace
+
+bool applyMoveToAllPositions(Searcher& main, Move m) {
+  return forEachPosition(main, [m](Position& pos) { return makeMove(pos, m); });
+}
+
+void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
+  if (tokens.size() < 2) {
+    printLine("Fatal error: invalid parameters for position command");
+    return;
+  }
+  auto moves = std::find(tokens.begin() + 2, tokens.end(), "moves");
+
+  if (tokens[1] == "fen") {
+    std::string fen;
+    for (auto t = tokens.begin() + 2; t != moves; ++t) {
+      if (!fen.empty()) fen += ' ';
+      fen += *t;
+    }
+    // A bad FEN leaves every Position as it was; a move list meant for the
+    // new position must not be played on the old one.
+    if (!forEachPosition(main, [&fen](Position& pos) { return setFen(pos, fen); })) return;
+  } else if (tokens[1] == "startpos") {
+    forEachPosition(main, [](Position& pos) {
+      setStartPosition(pos);
+      return true;
+    });
+  } else {
+    return;
+  }
+
+  if (moves == tokens.end()) return;
+  for (auto t = moves + 1; t != tokens.end(); ++t) {
+    // A move that does not fit the position ends the list: every later move
+    // was written for a position the engine does not have.
+    Move m = parseMove(*t, main.position);
+    if (m == MOVE_NONE) return;
+    applyMoveToAllPositions(main, m);
+    // Long game records keep only the history repetition detection needs,
+    // leaving room in the undo stack for the search.
+    forEachPosition(main, [](Position& pos) {
+      trimHistory(pos);
+      return true;
+    });
+  }
+}
