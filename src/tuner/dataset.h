@@ -10,6 +10,8 @@ struct TuningPosition {
   char fen[128];
 };
 
-// Reads "positions.fen" from the current directory, dropping repeated FEN
-// texts; false (after the designed message) on a malformed line.
+// Reads "positions.fen" from the current directory into positions, in file
+// order and without repeated FEN texts. A missing file gives no positions.
+// A line with a bad result character ("invalid string: ") or an over-long
+// FEN ("invalid length: ") is reported and ends the read with false.
 bool loadTuningPositions(std::vector<TuningPosition>& positions);
