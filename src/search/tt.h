@@ -16,12 +16,38 @@ constexpr int BOUND_LOWER = 2;
 
 constexpr int TT_MATE_BAND = MATE_SCORE - 49;  // 32718: stored relative to the node
 
+// Depth byte of tablebase results: reads back as -128, below every search depth.
+constexpr int TT_DEPTH_TABLEBASE = 0x80;
+
+constexpr uint64_t TT_CLUSTERS_PER_MB = 16384;
+constexpr uint64_t TT_STARTUP_CLUSTERS = 0x200000;  // 128 MB
+constexpr uint64_t TT_BENCH_CLUSTERS = 0x40000;     // 16 MB
+
 // Data word fields.
 constexpr uint64_t ttMove(uint64_t data) { return data & 0xffffff; }
 constexpr int ttAge(uint64_t data) { return int((data >> 24) & 0xff); }
 constexpr int ttBound(uint64_t data) { return int((data >> 32) & 3); }
 constexpr int ttRawScore(uint64_t data) { return int(int64_t(data << 8) >> 42); }  // bits 34-55, sign-extended
 constexpr int ttDepth(uint64_t data) { return int(int8_t(data >> 56)); }
+
+constexpr uint64_t ttPack(Move move, int age, int bound, int score, int depth) {
+  return (uint64_t(move) & 0xffffff) | uint64_t(age & 0xff) << 24 | uint64_t(bound & 3) << 32 |
+         (uint64_t(uint32_t(score)) & 0x3fffff) << 34 | uint64_t(depth & 0xff) << 56;
+}
+
+// Mate scores in the band are kept as distances from the storing node, so an
+// entry reads correctly at whatever ply the position turns up again.
+constexpr int ttScoreToTable(int score, int ply) {
+  if (score >= TT_MATE_BAND && score <= MATE_SCORE) score += ply;
+  if (score >= -MATE_SCORE && score <= -TT_MATE_BAND) score -= ply;
+  return score;
+}
+
+constexpr int ttScoreFromTable(int score, int ply) {
+  if (score >= TT_MATE_BAND && score <= MATE_SCORE) return score - ply;
+  if (score >= -MATE_SCORE && score <= -TT_MATE_BAND) return score + ply;
+  return score;
+}
 
 struct TTEntry {
   std::atomic<uint64_t> data;
@@ -50,8 +76,31 @@ struct TTable {
 
 extern TTable TT;
 
+// Scans the key's cluster and decodes the first slot whose lock XOR data
+// equals the key. Both words are copied once, so a slot rewritten meanwhile
+// by another thread cannot mix into the result. The alpha-beta search calls
+// this in place; probe is the same scan as a function.
+inline bool probeInline(uint64_t key, int ply, TTHit& hit) {
+  TTCluster& cluster = TT.clusters[key % TT.clusterCount];
+  for (TTEntry& entry : cluster.entry) {
+    uint64_t data = entry.data.load(std::memory_order_relaxed);
+    uint64_t lock = entry.lock.load(std::memory_order_relaxed);
+    if ((lock ^ data) == key) {
+      hit.move = Move(ttMove(data));
+      hit.score = ttScoreFromTable(ttRawScore(data), ply);
+      hit.depth = ttDepth(data);
+      hit.bound = ttBound(data);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool probe(uint64_t key, int ply, TTHit& hit);
 void store(Move move, int score, int depth, int ply, int bound, uint64_t key);
+// Replaces the table by one of megabytes x 16384 clusters, cleared with
+// threadCount threads. 0 megabytes (or a size below one cluster) fails and
+// keeps the old table; a failed allocation leaves no table.
 bool resize(double megabytes, int threadCount);
 bool clear(int threadCount);
 // Frees the block and allocates exactly clusterCount clusters, zeroed on the
