@@ -19,6 +19,10 @@ constexpr uint8_t FLAG_HALT = 0x02;
 constexpr uint8_t FLAG_TIMED = 0x04;
 constexpr uint8_t FLAG_INFINITE = 0x08;
 constexpr uint8_t FLAG_SILENT = 0x10;
+// Set with FLAG_TIMED by "ponderhit": the search thread itself swaps its
+// limits for the saved ones when it sees the bit (checkStop, iteration end),
+// so the command thread never writes a record the search reads.
+constexpr uint8_t FLAG_PONDERHIT = 0x20;
 constexpr uint8_t FLAG_ENDING = FLAG_STOP | FLAG_HALT;
 
 constexpr int MAX_PLY = 128;
@@ -26,7 +30,8 @@ constexpr int STACK_SIZE = 132;
 
 // Everything one search thread needs, in one flat record allocated once; a
 // search allocates nothing. Fields shared with other threads while a search
-// runs are atomics with relaxed ordering.
+// runs are atomics with relaxed ordering. The record is about 19 MB: always
+// create it on the heap.
 struct Searcher {
   Searcher();
   ~Searcher();
@@ -71,12 +76,24 @@ struct Searcher {
   std::unique_ptr<Searcher[]> helpers;
 
   std::condition_variable wakeup;
+  // Notified under mutex when goSignal drops back to 0 (the search answered).
+  std::condition_variable idle;
+  // The wait before the answer of a ponder or infinite search sleeps here;
+  // stop, ponderhit and isready notify it.
+  std::mutex answerMutex;
+  std::condition_variable answerWait;
   std::atomic<int32_t> goSignal{0};
   std::atomic<bool> abortFlag{false};
   std::atomic<bool> ponderFlag{false};
   std::atomic<bool> quitFlag{false};
   int32_t skillLevel = 20;
   std::atomic<bool> ponderhitFlag{false};
+
+  // Command thread only: the kind of search the last "go" handed over, kept
+  // up to date by stop and isready, so that a "go" arriving while a search
+  // waits for a command is refused instead of waiting forever.
+  bool handedInfinite = false;
+  bool handedPonder = false;
 };
 
 void setHelperCount(Searcher& main, uint32_t n);
@@ -85,3 +102,5 @@ void stopAndJoinHelpers(Searcher& main);
 void startHelpers(Searcher& main, const SearchLimits& limits);
 void finishHelpers(Searcher& main);
 void haltHelpers(Searcher& main);
+// Wakes the wait before the answer after flags changed from outside.
+void notifyAnswerWait(Searcher& s);
