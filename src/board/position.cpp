@@ -1,0 +1,375 @@
+#include "board/position.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/bitops.h"
+#include "board/output.h"
+#include "board/tokens.h"
+#include "board/zobrist.h"
+#include "eval/tables.h"
+
+const uint8_t CastlingMask[64] = {
+    223, 255, 255, 255, 207, 255, 255, 239,  //
+    255, 255, 255, 255, 255, 255, 255, 255,  //
+    255, 255, 255, 255, 255, 255, 255, 255,  //
+    255, 255, 255, 255, 255, 255, 255, 255,  //
+    255, 255, 255, 255, 255, 255, 255, 255,  //
+    255, 255, 255, 255, 255, 255, 255, 255,  //
+    255, 255, 255, 255, 255, 255, 255, 255,  //
+    253, 255, 255, 255, 252, 255, 255, 254,
+};
+
+namespace {
+
+constexpr Square E1 = 60, E8 = 4, A1 = 56, H1 = 63, A8 = 0, H8 = 7;
+constexpr Square F1 = 61, D1 = 59, F8 = 5, D8 = 3;
+
+// The FEN fifty-move counter is capped so that counting on from it can never
+// overflow; every value from 100 up means the same to the rules.
+constexpr int32_t MAX_FEN_FIFTY = 1000000000;
+
+inline void addPiece(Position& pos, Square s, Piece code) {
+  Bitboard b = SquareBB[s];
+  pos.pieceBB[code] |= b;
+  pos.colourBB[code & 1] |= b;
+  pos.board[s] = uint8_t(code);
+  pos.key ^= ZobristPiece[s][code];
+  pos.pawnKey ^= ZobristPawn[s][code];
+  pos.matUnits[code & 1] += MaterialUnits[code];
+  pos.count[code] += 1;
+  pos.psqMid += Psq[code][s].mid;
+  pos.psqEnd += Psq[code][s].end;
+}
+
+inline void takePiece(Position& pos, Square s) {
+  Piece code = pos.board[s];
+  Bitboard b = SquareBB[s];
+  pos.pieceBB[code] ^= b;
+  pos.colourBB[code & 1] ^= b;
+  pos.board[s] = 0;
+  pos.key ^= ZobristPiece[s][code];
+  pos.pawnKey ^= ZobristPawn[s][code];
+  pos.matUnits[code & 1] -= MaterialUnits[code];
+  pos.count[code] -= 1;
+  pos.psqMid -= Psq[code][s].mid;
+  pos.psqEnd -= Psq[code][s].end;
+}
+
+// Moves a piece between squares; counts and material do not change.
+inline void shiftPiece(Position& pos, Square from, Square to, Piece code) {
+  Bitboard b = SquareBB[from] | SquareBB[to];
+  pos.pieceBB[code] ^= b;
+  pos.colourBB[code & 1] ^= b;
+  pos.board[from] = 0;
+  pos.board[to] = uint8_t(code);
+  pos.key ^= ZobristPiece[from][code] ^ ZobristPiece[to][code];
+  pos.pawnKey ^= ZobristPawn[from][code] ^ ZobristPawn[to][code];
+  pos.psqMid += Psq[code][to].mid - Psq[code][from].mid;
+  pos.psqEnd += Psq[code][to].end - Psq[code][from].end;
+}
+
+Piece pieceOfLetter(char c) {
+  switch (c) {
+    case 'P': return PAWN | WHITE;
+    case 'N': return KNIGHT | WHITE;
+    case 'B': return BISHOP | WHITE;
+    case 'R': return ROOK | WHITE;
+    case 'Q': return QUEEN | WHITE;
+    case 'K': return KING | WHITE;
+    case 'p': return PAWN | BLACK;
+    case 'n': return KNIGHT | BLACK;
+    case 'b': return BISHOP | BLACK;
+    case 'r': return ROOK | BLACK;
+    case 'q': return QUEEN | BLACK;
+    case 'k': return KING | BLACK;
+    default: return NO_PIECE;
+  }
+}
+
+// A FEN read and checked before anything is written to the Position, so a
+// bad text leaves the Position as it was.
+struct FenState {
+  uint8_t board[64];
+  uint8_t castling;
+  uint8_t epSquare;
+  uint8_t stm;
+  int32_t fifty;
+};
+
+// Attack test on a bare placement, used to reject FENs whose side not to move
+// stands in check.
+bool placementAttacks(const uint8_t* board, Square s, Color by) {
+  Bitboard occupancy = 0;
+  for (Square t = 0; t < 64; ++t)
+    if (board[t]) occupancy |= SquareBB[t];
+  auto has = [&](Bitboard set, Piece type) {
+    while (set) {
+      Square t = popLsb(set);
+      if (board[t] == (type | by)) return true;
+    }
+    return false;
+  };
+  if (has(PawnAttacks[s][by ^ 1], PAWN) || has(KnightAttacks[s], KNIGHT) || has(KingAttacks[s], KING)) return true;
+  Bitboard diagonal = bishopAttacksSlow(s, occupancy), straight = rookAttacksSlow(s, occupancy);
+  return has(diagonal, BISHOP) || has(diagonal, QUEEN) || has(straight, ROOK) || has(straight, QUEEN);
+}
+
+bool readPlacement(const std::string& field, FenState& st) {
+  int cursor = 0;
+  for (char c : field) {
+    if (c >= '1' && c <= '8') {
+      cursor += c - '0';
+      if (cursor > 64) cursor = 64;
+    } else if (c == '/') {
+      if (cursor & 7) cursor = (cursor | 7) + 1;
+    } else {
+      Piece code = pieceOfLetter(c);
+      if (code == NO_PIECE || cursor >= 64) return false;
+      st.board[cursor++] = uint8_t(code);
+    }
+  }
+  return true;
+}
+
+bool readCastling(const std::string& field, FenState& st) {
+  const uint8_t* b = st.board;
+  for (char c : field) {
+    switch (c) {
+      case 'K':
+        if (b[E1] == (KING | WHITE) && b[H1] == (ROOK | WHITE)) st.castling |= WHITE_OO;
+        break;
+      case 'Q':
+        if (b[E1] == (KING | WHITE) && b[A1] == (ROOK | WHITE)) st.castling |= WHITE_OOO;
+        break;
+      case 'k':
+        if (b[E8] == (KING | BLACK) && b[H8] == (ROOK | BLACK)) st.castling |= BLACK_OO;
+        break;
+      case 'q':
+        if (b[E8] == (KING | BLACK) && b[A8] == (ROOK | BLACK)) st.castling |= BLACK_OOO;
+        break;
+      case '-': break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+bool readFen(const std::string& fen, FenState& st) {
+  std::vector<std::string> fields = splitTokens(fen, ' ');
+  if (fields.empty() || !readPlacement(fields[0], st)) return false;
+  if (fields.size() > 1) {
+    if (fields[1] == "w") st.stm = WHITE;
+    else if (fields[1] == "b") st.stm = BLACK;
+    else return false;
+  }
+  if (fields.size() > 2 && !readCastling(fields[2], st)) return false;
+  if (fields.size() > 3 && fields[3] != "-") {
+    const std::string& ep = fields[3];
+    if (ep.size() < 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8') return false;
+    st.epSquare = uint8_t((8 - (ep[1] - '0')) * 8 + (ep[0] - 'a'));
+  }
+  if (fields.size() > 4) {
+    int32_t fifty = parseInt(fields[4]);
+    st.fifty = fifty < 0 ? 0 : fifty > MAX_FEN_FIFTY ? MAX_FEN_FIFTY : fifty;
+  }
+  return true;
+}
+
+// Kings, pawn ranks, the en-passant square and the side not to move.
+bool validFen(const FenState& st) {
+  int kings[2] = {0, 0};
+  Square kingSq[2] = {NO_SQUARE, NO_SQUARE};
+  for (Square s = 0; s < 64; ++s) {
+    Piece code = st.board[s];
+    if (typeOf(code) == KING) {
+      ++kings[code & 1];
+      kingSq[code & 1] = s;
+    }
+    if (typeOf(code) == PAWN && (rowOf(s) == 0 || rowOf(s) == 7)) return false;
+  }
+  if (kings[WHITE] != 1 || kings[BLACK] != 1) return false;
+  if (st.epSquare != NO_SQUARE) {
+    // The side that just moved made a double step across the square: its pawn
+    // stands beyond it, and the square and the pawn's origin are empty.
+    Square ep = st.epSquare;
+    int forward = st.stm == WHITE ? 8 : -8;  // from the ep square toward the pawn that moved
+    Color mover = st.stm ^ 1;
+    if (rowOf(ep) != (st.stm == WHITE ? 2 : 5)) return false;
+    if (st.board[ep + forward] != (PAWN | mover) || st.board[ep] || st.board[ep - forward]) return false;
+  }
+  return !placementAttacks(st.board, kingSq[st.stm ^ 1], st.stm);
+}
+
+}  // namespace
+
+void putPiece(Position& pos, Square s, Piece code) { addPiece(pos, s, code); }
+
+void removePiece(Position& pos, Square s) { takePiece(pos, s); }
+
+bool setFen(Position& pos, const std::string& fen) {
+  FenState st{};
+  st.epSquare = NO_SQUARE;
+  st.stm = WHITE;
+  if (fen.size() < 5 || !readFen(fen, st) || !validFen(st)) {
+    printLine("Invalid fen " + fen);
+    return false;
+  }
+
+  std::memset(pos.pieceBB, 0, sizeof(pos.pieceBB));
+  std::memset(pos.colourBB, 0, sizeof(pos.colourBB));
+  std::memset(pos.board, 0, sizeof(pos.board));
+  std::memset(pos.count, 0, sizeof(pos.count));
+  pos.matUnits[WHITE] = pos.matUnits[BLACK] = 0;
+  pos.key = 0;
+  pos.pawnKey = 1;
+  pos.psqMid = pos.psqEnd = 0;
+  for (Square s = 0; s < 64; ++s) {
+    Piece code = st.board[s];
+    if (!code) continue;
+    addPiece(pos, s, code);
+    if (typeOf(code) == KING) pos.kingSq[code & 1] = uint8_t(s);
+  }
+  pos.castling = st.castling;
+  pos.epSquare = st.epSquare;
+  pos.fifty = st.fifty;
+  pos.stm = st.stm;
+  pos.undoCount = 0;
+  return true;
+}
+
+void setStartPosition(Position& pos) { setFen(pos, START_FEN); }
+
+uint64_t fullKey(const Position& pos) {
+  return pos.key ^ ZobristSide[pos.stm] ^ ZobristEp[pos.epSquare] ^ ZobristCastling[pos.castling];
+}
+
+bool isSquareAttacked(const Position& pos, Square s, Color by) {
+  const Bitboard* bb = pos.pieceBB;
+  if (PawnAttacks[s][by ^ 1] & bb[PAWN | by]) return true;
+  if (KnightAttacks[s] & bb[KNIGHT | by]) return true;
+  if (KingAttacks[s] & bb[KING | by]) return true;
+  Bitboard occupancy = pos.colourBB[WHITE] | pos.colourBB[BLACK];
+  Bitboard sliders = BishopRays[s] & (bb[BISHOP | by] | bb[QUEEN | by]);
+  while (sliders)
+    if (!(Between[s][popLsb(sliders)] & occupancy)) return true;
+  sliders = RookRays[s] & (bb[ROOK | by] | bb[QUEEN | by]);
+  while (sliders)
+    if (!(Between[s][popLsb(sliders)] & occupancy)) return true;
+  return false;
+}
+
+bool inCheck(const Position& pos) { return isSquareAttacked(pos, pos.kingSq[pos.stm], pos.stm ^ 1); }
+
+bool makeMove(Position& pos, Move m) {
+  const Color us = pos.stm;
+  const Square from = moveFrom(m), to = moveTo(m);
+  const Piece piece = movePiece(m), captured = moveCaptured(m);
+
+  UndoRecord& u = pos.undo[pos.undoCount++];
+  u.castling = pos.castling;
+  u.epSquare = pos.epSquare;
+  u.fifty = pos.fifty;
+  u.key = fullKey(pos);
+  u.move = m;
+
+  pos.fifty += 1;
+  if (captured) {
+    pos.fifty = 0;
+    takePiece(pos, to != pos.epSquare ? to : us == WHITE ? to + 8 : to - 8);
+  }
+  shiftPiece(pos, from, to, piece);
+  pos.epSquare = NO_SQUARE;
+
+  if (typeOf(piece) == PAWN) {
+    pos.fifty = 0;
+    if ((to ^ from) == 16) {
+      pos.epSquare = uint8_t((from + to) >> 1);
+    } else if (Piece promotion = movePromotion(m)) {
+      takePiece(pos, to);
+      addPiece(pos, to, promotion);
+    }
+  } else if (typeOf(piece) == KING) {
+    pos.kingSq[us] = uint8_t(to);
+    if (m == CastleShortMove[us]) shiftPiece(pos, us == WHITE ? H1 : H8, us == WHITE ? F1 : F8, ROOK | us);
+    else if (m == CastleLongMove[us]) shiftPiece(pos, us == WHITE ? A1 : A8, us == WHITE ? D1 : D8, ROOK | us);
+  }
+
+  pos.castling &= CastlingMask[to] & CastlingMask[from];
+  pos.stm = uint8_t(us ^ 1);
+
+  if (isSquareAttacked(pos, pos.kingSq[us], us ^ 1)) {
+    unmakeMove(pos);
+    return false;
+  }
+  return true;
+}
+
+void unmakeMove(Position& pos) {
+  if (pos.undoCount == 0) return;
+  const UndoRecord& u = pos.undo[--pos.undoCount];
+  const Move m = u.move;
+  const Color mover = pos.stm ^ 1;
+  const Square from = moveFrom(m), to = moveTo(m);
+  const Piece piece = movePiece(m), captured = moveCaptured(m);
+  pos.castling = u.castling;
+  pos.epSquare = u.epSquare;
+  pos.fifty = u.fifty;
+
+  if (movePromotion(m)) {
+    takePiece(pos, to);
+    addPiece(pos, from, piece);
+  } else {
+    shiftPiece(pos, to, from, piece);
+  }
+  if (captured) addPiece(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
+
+  if (typeOf(piece) == KING) {
+    pos.kingSq[mover] = uint8_t(from);
+    if (m == CastleShortMove[mover]) shiftPiece(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
+    else if (m == CastleLongMove[mover]) shiftPiece(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
+  }
+  pos.stm = uint8_t(mover);
+}
+
+void makeNullMove(Position& pos) {
+  UndoRecord& u = pos.undo[pos.undoCount++];
+  u.castling = pos.castling;
+  u.epSquare = pos.epSquare;
+  u.fifty = pos.fifty;
+  u.key = fullKey(pos);
+  u.move = MOVE_NONE;
+  pos.epSquare = NO_SQUARE;
+  pos.stm ^= 1;
+}
+
+void unmakeNullMove(Position& pos) {
+  const UndoRecord& u = pos.undo[--pos.undoCount];
+  pos.castling = u.castling;
+  pos.epSquare = u.epSquare;
+  pos.fifty = u.fifty;
+  pos.stm ^= 1;
+}
+
+int repetitionCount(const Position& pos) {
+  const uint64_t k = fullKey(pos);
+  int result = 1;
+  for (int i = pos.undoCount - 1; i >= 0; --i) {
+    const UndoRecord& u = pos.undo[i];
+    if (u.key == k) ++result;
+    if (u.move == MOVE_NONE || moveCaptured(u.move) || typeOf(movePiece(u.move)) == PAWN) break;
+  }
+  return result;
+}
+
+bool isDraw(const Position& pos) {
+  if (pos.fifty >= 100 || repetitionCount(pos) > 1) return true;
+  return pos.count[PAWN | WHITE] == 0 && pos.count[PAWN | BLACK] == 0 && pos.matUnits[WHITE] < 5 &&
+         pos.matUnits[BLACK] < 5;
+}
+
+void trimHistory(Position& pos) {
+  if (pos.undoCount <= HISTORY_GAME_LIMIT) return;
+  std::memmove(pos.undo, pos.undo + (pos.undoCount - HISTORY_KEPT), HISTORY_KEPT * sizeof(UndoRecord));
+  pos.undoCount = HISTORY_KEPT;
+}
