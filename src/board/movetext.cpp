@@ -1,0 +1,76 @@
+#include "board/movetext.h"
+
+#include "board/movegen.h"
+
+std::string squareText(Square s) { return {char('a' + fileOf(s)), char('8' - rowOf(s))}; }
+
+std::string moveToUci(Move m) {
+  static constexpr char PromotionLetter[PIECE_CODES] = {0, 0, 0, 0, 'n', 'n', 'b', 'b', 'r', 'r', 'q', 'q', 0, 0};
+  std::string text = squareText(moveFrom(m)) + squareText(moveTo(m));
+  if (Piece promotion = movePromotion(m)) text += PromotionLetter[promotion];
+  return text;
+}
+
+std::string moveToSan(Move m, Position& pos, const MoveList& list) {
+  static constexpr char PieceLetter[PIECE_CODES] = {0, 0, 0, 0, 'N', 'N', 'B', 'B', 'R', 'R', 'Q', 'Q', 'K', 'K'};
+  if (m == CastleShortMove[WHITE] || m == CastleShortMove[BLACK]) return "O-O";
+  if (m == CastleLongMove[WHITE] || m == CastleLongMove[BLACK]) return "O-O-O";
+
+  const Square from = moveFrom(m), to = moveTo(m);
+  const Piece piece = movePiece(m);
+  std::string text;
+  if (typeOf(piece) != PAWN) text += PieceLetter[piece];
+
+  std::string hint;
+  if (typeOf(piece) == PAWN && moveCaptured(m)) hint = std::string(1, char('a' + fileOf(from)));
+
+  // Only legal rivals count when deciding how much of the origin to name.
+  bool rival = false, sameFile = false, sameRank = false;
+  for (uint64_t i = 0; i < list.count; ++i) {
+    Move other = list.entries[i].move;
+    if (movePiece(other) != piece || moveTo(other) != to || moveFrom(other) == from) continue;
+    if (!makeMove(pos, other)) continue;
+    unmakeMove(pos);
+    rival = true;
+    sameFile |= fileOf(moveFrom(other)) == fileOf(from);
+    sameRank |= rowOf(moveFrom(other)) == rowOf(from);
+  }
+  if (rival) {
+    if (!sameFile) hint = std::string(1, char('a' + fileOf(from)));
+    else if (!sameRank) hint = std::string(1, char('8' - rowOf(from)));
+    else hint = squareText(from);
+  }
+
+  text += hint;
+  if (moveCaptured(m)) text += 'x';
+  text += squareText(to);
+  if (Piece promotion = movePromotion(m)) {
+    text += '=';
+    text += PieceLetter[promotion];
+  }
+  return text;
+}
+
+Move parseMove(const std::string& text, Position& pos) {
+  std::string wanted = text;
+  while (wanted.size() >= 3 && std::string_view("+#?!").find(wanted.back()) != std::string_view::npos)
+    wanted.pop_back();
+
+  MoveList list;
+  generateAll(pos, list);
+  for (uint64_t i = 0; i < list.count; ++i) {
+    Move m = list.entries[i].move;
+    if (moveToUci(m) == wanted && makeMove(pos, m)) {
+      unmakeMove(pos);
+      return m;
+    }
+  }
+  for (uint64_t i = 0; i < list.count; ++i) {
+    Move m = list.entries[i].move;
+    if (moveToSan(m, pos, list) == wanted && makeMove(pos, m)) {
+      unmakeMove(pos);
+      return m;
+    }
+  }
+  return MOVE_NONE;
+}

@@ -1,0 +1,45 @@
+#include "uci/perft.h"
+
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "board/output.h"
+#include "board/tokens.h"
+#include "search/searcher.h"
+
+// Counts leaves with the search's own generators and makeMove as the legality
+// filter, so the count checks exactly the code the search runs.
+uint64_t perft(Position& pos, int depth) {
+  if (depth <= 0) return 1;
+  MoveList list;
+  if (inCheck(pos)) generateEvasions(pos, list);
+  else generateAll(pos, list);
+  uint64_t nodes = 0;
+  for (uint64_t i = 0; i < list.count; ++i) {
+    if (!makeMove(pos, list.entries[i].move)) continue;
+    nodes += depth == 1 ? 1 : perft(pos, depth - 1);
+    unmakeMove(pos);
+  }
+  return nodes;
+}
+
+void perftCommand(Searcher& main, const std::vector<std::string>& tokens) {
+  int depth = tokens.size() > 1 ? parseInt(tokens[1]) : 0;
+  if (depth < 1) {
+    printLine("Fatal error: invalid parameters for perft command");
+    return;
+  }
+  Position& pos = main.position;
+  MoveList list;
+  generateAll(pos, list);
+  uint64_t total = 0;
+  for (uint64_t i = 0; i < list.count; ++i) {
+    Move m = list.entries[i].move;
+    if (!makeMove(pos, m)) continue;
+    uint64_t nodes = perft(pos, depth - 1);
+    unmakeMove(pos);
+    total += nodes;
+    printLine(moveToUci(m) + ": " + std::to_string(nodes));
+  }
+  printLine("");
+  printLine("Nodes searched: " + std::to_string(total));
+}
