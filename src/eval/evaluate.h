@@ -22,7 +22,23 @@ struct EvalScratch {
 
 extern const Bitboard CenterMask[2];
 
+// floor(sqrt(df * df + dr * dr)) of the file and rank differences: 0..9.
 int kingDistance(Square a, Square b);
+
+// Piece terms of colour c, positive when good for c. Each registers its
+// pieces' attacks in the scratch, so they run in the order knights, bishops,
+// rooks, queens (both colours each) and later terms see earlier attacks.
+// kingZones holds the squares around each colour's king.
+ScorePair evalKnights(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                      const Bitboard kingZones[2]);
+ScorePair evalBishops(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                      const Bitboard kingZones[2]);
+ScorePair evalRooks(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                    const Bitboard kingZones[2]);
+ScorePair evalQueens(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                     const Bitboard kingZones[2]);
+// Bonuses for pairs of pieces of colour c, from its piece counts.
+ScorePair evalPiecePairs(Color c, const Position& pos);
 
 // Static evaluation in centipawns for the side to move (includes the 20-point
 // side-to-move bonus).

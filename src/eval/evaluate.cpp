@@ -1,0 +1,257 @@
+#include "eval/evaluate.h"
+
+#include <cstdlib>
+
+#include "board/attacks.h"
+#include "board/bitops.h"
+#include "eval/king.h"
+#include "eval/threats.h"
+
+// White: d4, e4, d5, e5, d6, e6. Black: d3, e3, d4, e4, d5, e5.
+const Bitboard CenterMask[2] = {
+    squareBit(35) | squareBit(36) | squareBit(27) | squareBit(28) | squareBit(19) | squareBit(20),
+    squareBit(43) | squareBit(44) | squareBit(35) | squareBit(36) | squareBit(27) | squareBit(28),
+};
+
+namespace {
+
+constexpr int TEMPO = 20;
+
+struct DistanceTable {
+  int8_t value[100];
+};
+
+// Entry x is floor(sqrt(x)).
+constexpr DistanceTable makeDistIndex() {
+  DistanceTable t{};
+  for (int x = 0; x < 100; ++x) {
+    int root = 0;
+    while ((root + 1) * (root + 1) <= x) ++root;
+    t.value[x] = int8_t(root);
+  }
+  return t;
+}
+
+constexpr DistanceTable DistIndex = makeDistIndex();
+
+// Tapered blend of the two halves by the phase, plus the side-to-move bonus,
+// turned to the side to move's point of view.
+int blend(int32_t mid, int32_t end, int phase, uint8_t stm) {
+  int v = (mid * phase + end * (64 - phase)) / 64;
+  return stm == WHITE ? v + TEMPO : -(v - TEMPO);
+}
+
+bool onSeventhWithTarget(Color c, Square s, const Position& pos) {
+  const Color enemy = c ^ 1;
+  const int seventh = c == WHITE ? 1 : 6;
+  const int enemyBack = c == WHITE ? 0 : 7;
+  if (rowOf(s) != seventh) return false;
+  const Bitboard rankMask = RANK_8_BB >> (8 * seventh);
+  return (pos.pieceBB[PAWN | enemy] & rankMask) || rowOf(pos.kingSq[enemy]) == enemyBack;
+}
+
+bool fileHasOwnPawn(const PawnEntry& entry, Square s, Color c) {
+  return entry.rearmost[fileOf(s) + 1][c] != (c == WHITE ? 0 : 7);
+}
+
+// The common procedure of the four piece terms, specialised per type.
+template <int TYPE>
+ScorePair evalPieces(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                     const Bitboard kingZones[2]) {
+  const Color enemy = c ^ 1;
+  const Bitboard enemyMinors = pos.pieceBB[KNIGHT | enemy] | pos.pieceBB[BISHOP | enemy];
+  const Bitboard enemyRooks = pos.pieceBB[ROOK | enemy];
+  const Bitboard enemyQueens = pos.pieceBB[QUEEN | enemy];
+  const Square enemyKing = pos.kingSq[enemy];
+
+  Bitboard mobilityArea = ~occupancy & ~scratch.attacks[PAWN | enemy];
+  if constexpr (TYPE == ROOK || TYPE == QUEEN)
+    mobilityArea &= ~(scratch.attacks[KNIGHT | enemy] | scratch.attacks[BISHOP | enemy]);
+  if constexpr (TYPE == QUEEN) mobilityArea &= ~scratch.attacks[ROOK | enemy];
+
+  Bitboard stronger = 0;
+  if constexpr (TYPE == KNIGHT || TYPE == BISHOP) stronger = enemyRooks | enemyQueens;
+  if constexpr (TYPE == ROOK) stronger = enemyQueens;
+
+  ScorePair score{0, 0};
+  for (Bitboard b = pos.pieceBB[TYPE | c]; b;) {
+    const Square s = popLsb(b);
+    const int distance = kingDistance(s, enemyKing);
+
+    Bitboard a;
+    if constexpr (TYPE == KNIGHT) {
+      a = KnightAttacks[s];
+      score += KnightKingDist[distance];
+    } else if constexpr (TYPE == BISHOP) {
+      a = bishopAttacks(s, occupancy);
+      score += BishopKingDist[distance];
+    } else if constexpr (TYPE == ROOK) {
+      a = rookAttacks(s, occupancy);
+      score += RookKingDist[distance];
+    } else {
+      a = queenAttacks(s, occupancy);
+      score += QueenKingDist[distance];
+    }
+
+    scratch.attacked2[c] |= a & scratch.attacks[c];
+    scratch.attacks[TYPE | c] |= a;
+    scratch.attacks[c] |= a;
+
+    if (a & kingZones[enemy]) {
+      scratch.kingAttackers[c] += 1;
+      scratch.kingAttackWeight[c] += TYPE == KNIGHT ? 16 : TYPE == BISHOP ? 6 : TYPE == ROOK ? 10 : 8;
+    }
+
+    if constexpr (TYPE == KNIGHT || TYPE == BISHOP) {
+      scratch.minorOnRook[c] += popcount(a & enemyRooks);
+      scratch.onQueen[c] += popcount(a & enemyQueens);
+      scratch.minorOnMinor[c] += popcount(a & enemyMinors);
+    } else if constexpr (TYPE == ROOK) {
+      scratch.onQueen[c] += popcount(a & enemyQueens);
+      scratch.majorOnMinor[c] += popcount(a & enemyMinors);
+    } else {
+      scratch.majorOnMinor[c] += popcount(a & enemyMinors);
+    }
+
+    const int mobility = popcount(a & mobilityArea);
+    if constexpr (TYPE == KNIGHT) score += KnightMobility[mobility];
+    if constexpr (TYPE == BISHOP) score += BishopMobility[mobility];
+    if constexpr (TYPE == ROOK) score += RookMobility[mobility];
+    if constexpr (TYPE == QUEEN) score += QueenMobility[mobility];
+
+    if constexpr (TYPE == QUEEN) {
+      score += popcount(a & CenterMask[c]) * AttackCenter;
+    } else {
+      const Bitboard hit = a & stronger;
+      score += popcount(hit) * AttackStronger;
+      score += popcount(hit & CenterMask[c]) * AttackCenter;
+    }
+
+    const Square view = ownView(s, c);
+    if constexpr (TYPE == KNIGHT) {
+      if (entry.outposts[c] & squareBit(s)) {
+        score += KnightStrong[view];
+        const Bitboard behind = Ray[s][c == WHITE ? SOUTH : NORTH];
+        if (!fileHasOwnPawn(entry, s, c) && (behind & pos.pieceBB[KNIGHT | c])) score += KnightForpost[view];
+      }
+    }
+    if constexpr (TYPE == BISHOP) {
+      if (entry.outposts[c] & squareBit(s)) score += BishopStrong[view];
+    }
+    if constexpr (TYPE == ROOK) {
+      if (a & pos.pieceBB[ROOK | c]) score += ConnectedRooks;
+      if (mobility <= 3) score += RookTrapped;
+      if (!fileHasOwnPawn(entry, s, c)) score += RookOpen;
+      if (onSeventhWithTarget(c, s, pos)) score += Rook7th;
+    }
+    if constexpr (TYPE == QUEEN) {
+      if (onSeventhWithTarget(c, s, pos)) score += Queen7th;
+    }
+  }
+  return score;
+}
+
+// Pieces of the pawns' targets: the enemy's knights, bishops, rooks, queens.
+Bitboard enemyPieces(const Position& pos, Color c) {
+  const Color enemy = c ^ 1;
+  return pos.pieceBB[KNIGHT | enemy] | pos.pieceBB[BISHOP | enemy] | pos.pieceBB[ROOK | enemy] |
+         pos.pieceBB[QUEEN | enemy];
+}
+
+ScorePair pawnAttackTerms(Color c, const Position& pos, const EvalScratch& scratch) {
+  const Bitboard hit = scratch.attacks[PAWN | c] & enemyPieces(pos, c);
+  return popcount(hit) * AttackStronger + popcount(hit & CenterMask[c]) * AttackCenter;
+}
+
+}  // namespace
+
+int kingDistance(Square a, Square b) {
+  const int df = fileOf(a) - fileOf(b);
+  const int dr = rowOf(a) - rowOf(b);
+  return DistIndex.value[df * df + dr * dr];
+}
+
+ScorePair evalKnights(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                      const Bitboard kingZones[2]) {
+  return evalPieces<KNIGHT>(c, pos, scratch, entry, occupancy, kingZones);
+}
+
+ScorePair evalBishops(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                      const Bitboard kingZones[2]) {
+  return evalPieces<BISHOP>(c, pos, scratch, entry, occupancy, kingZones);
+}
+
+ScorePair evalRooks(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                    const Bitboard kingZones[2]) {
+  return evalPieces<ROOK>(c, pos, scratch, entry, occupancy, kingZones);
+}
+
+ScorePair evalQueens(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                     const Bitboard kingZones[2]) {
+  return evalPieces<QUEEN>(c, pos, scratch, entry, occupancy, kingZones);
+}
+
+ScorePair evalPiecePairs(Color c, const Position& pos) {
+  const int knights = pos.count[KNIGHT | c];
+  const int bishops = pos.count[BISHOP | c];
+  const int rooks = pos.count[ROOK | c];
+  const int queens = pos.count[QUEEN | c];
+  ScorePair score{0, 0};
+  if (knights >= 2) score += KnightsPair;
+  if (bishops >= 2) score += BishopsPair;
+  if (rooks >= 2) score += RooksPair;
+  if (knights >= 1 && queens >= 1) score += KnightAndQueen;
+  if (bishops >= 1 && rooks >= 1) score += BishopAndRook;
+  return score;
+}
+
+int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable) {
+  const int phase = pos.matUnits[WHITE] + pos.matUnits[BLACK];
+
+  // Lazy exit: with one side far ahead in material, placement cannot change
+  // the verdict, so the incremental material and piece-square score stands.
+  const int knights = pos.count[KNIGHT | WHITE] + pos.count[KNIGHT | BLACK];
+  const int bishops = pos.count[BISHOP | WHITE] + pos.count[BISHOP | BLACK];
+  const int rooks = pos.count[ROOK | WHITE] + pos.count[ROOK | BLACK];
+  const int queens = pos.count[QUEEN | WHITE] + pos.count[QUEEN | BLACK];
+  const int lopsided = std::abs(pos.psqMid + pos.psqEnd) / 2;
+  const int margin = (500 * (rooks + 2 * queens) + 330 * bishops + 310 * knights) / 64 + 300;
+  if (lopsided > margin) return blend(pos.psqMid, pos.psqEnd, phase, pos.stm);
+
+  scratch = EvalScratch{};
+  const Bitboard occupancy = pos.colourBB[WHITE] | pos.colourBB[BLACK];
+  const Bitboard kingZones[2] = {KingAttacks[pos.kingSq[WHITE]], KingAttacks[pos.kingSq[BLACK]]};
+  const PawnEntry& entry = probePawnTable(pawnTable, pos);
+
+  ScorePair score{pos.psqMid, pos.psqEnd};
+
+  score += evalPawns(WHITE, pos, scratch, entry, occupancy);
+  score -= evalPawns(BLACK, pos, scratch, entry, occupancy);
+
+  score += pawnAttackTerms(WHITE, pos, scratch);
+  score -= pawnAttackTerms(BLACK, pos, scratch);
+
+  score += evalKnights(WHITE, pos, scratch, entry, occupancy, kingZones);
+  score -= evalKnights(BLACK, pos, scratch, entry, occupancy, kingZones);
+  score += evalBishops(WHITE, pos, scratch, entry, occupancy, kingZones);
+  score -= evalBishops(BLACK, pos, scratch, entry, occupancy, kingZones);
+  score += evalRooks(WHITE, pos, scratch, entry, occupancy, kingZones);
+  score -= evalRooks(BLACK, pos, scratch, entry, occupancy, kingZones);
+  score += evalQueens(WHITE, pos, scratch, entry, occupancy, kingZones);
+  score -= evalQueens(BLACK, pos, scratch, entry, occupancy, kingZones);
+
+  // White's king is scored before Black's king attacks are registered.
+  score += evalKing(WHITE, pos, scratch, entry, occupancy);
+  score -= evalKing(BLACK, pos, scratch, entry, occupancy);
+
+  score += evalPiecePairs(WHITE, pos);
+  score -= evalPiecePairs(BLACK, pos);
+
+  score += AttackKingZone[scratch.kingAttackers[WHITE] < 3 ? scratch.kingAttackers[WHITE] : 3];
+  score -= AttackKingZone[scratch.kingAttackers[BLACK] < 3 ? scratch.kingAttackers[BLACK] : 3];
+
+  score += evalThreats(WHITE, pos, scratch);
+  score -= evalThreats(BLACK, pos, scratch);
+
+  return blend(score.mid, score.end, phase, pos.stm);
+}

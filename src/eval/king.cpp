@@ -1,0 +1,81 @@
+#include "eval/king.h"
+
+#include "board/attacks.h"
+#include "board/bitops.h"
+
+namespace {
+
+// Shield points by the row of the owner's rearmost pawn on a file: none on the
+// file (0 for White, 7 for Black) or a pawn far up the board scores 3, a pawn
+// on its starting rank 0.
+constexpr int ShieldPoints[2][8] = {
+    {3, 3, 3, 3, 2, 1, 0, 3},
+    {3, 0, 1, 2, 3, 3, 3, 3},
+};
+
+// Storm points by the row of the enemy's rearmost pawn on a file: the closer
+// an enemy pawn has come to the king's side, the more, up to its third rank.
+constexpr int StormPoints[2][8] = {
+    {0, 0, 0, 1, 2, 3, 0, 0},
+    {0, 0, 3, 2, 1, 0, 0, 0},
+};
+
+int clampPoints(int points) { return points < 0 ? 0 : points > 9 ? 9 : points; }
+
+}  // namespace
+
+ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy) {
+  const Color enemy = c ^ 1;
+  const Square k = pos.kingSq[c];
+  const int kf = fileOf(k);
+
+  // Shelter and storm over the king's file and its neighbours; the guard slots
+  // stand for the missing file beyond the a- or h-file.
+  int shield = 0, storm = 0;
+  for (int slot = kf; slot <= kf + 2; ++slot) {
+    shield += ShieldPoints[c][entry.rearmost[slot][c]];
+    storm += StormPoints[c][entry.rearmost[slot][enemy]];
+  }
+  ScorePair score = KingPawnShield[clampPoints(shield)] + KingPawnStorm[clampPoints(storm)];
+
+  // Register the king's own attacks.
+  const Bitboard before = scratch.attacks[c];
+  const Bitboard zone = KingAttacks[k];
+  scratch.attacked2[c] |= zone & scratch.attacks[c];
+  scratch.attacks[KING | c] |= zone;
+  scratch.attacks[c] |= zone;
+
+  // Squares an enemy piece could check from without being taken at once:
+  // undefended, or defended once by the queen or king only and attacked twice.
+  const Bitboard lightlyDefended = scratch.attacked2[enemy] & ~scratch.attacked2[c] &
+                                   (scratch.attacks[QUEEN | c] | scratch.attacks[KING | c]);
+  const Bitboard safe = ~pos.colourBB[enemy] & (~scratch.attacks[c] | lightlyDefended);
+
+  Bitboard rookChecks = 0, queenChecks = 0, bishopChecks = 0, knightChecks = 0;
+  if (pos.count[ROOK | enemy]) rookChecks = rookAttacks(k, occupancy) & scratch.attacks[ROOK | enemy] & safe;
+  if (pos.count[QUEEN | enemy])
+    queenChecks = queenAttacks(k, occupancy) & scratch.attacks[QUEEN | enemy] & safe & ~rookChecks;
+  if (pos.count[BISHOP | enemy])
+    bishopChecks = bishopAttacks(k, occupancy) & scratch.attacks[BISHOP | enemy] & safe & ~queenChecks;
+  if (pos.count[KNIGHT | enemy]) knightChecks = KnightAttacks[k] & scratch.attacks[KNIGHT | enemy] & safe;
+
+  if (rookChecks) score += RookSafeChecksPenalty;
+  if (queenChecks) score += QueenSafeChecksPenalty;
+  if (bishopChecks) score += BishopSafeChecksPenalty;
+  if (knightChecks) score += KnightSafeChecksPenalty;
+
+  // King danger: the weight of the attackers, the undefended squares of the
+  // zone the enemy hits, and the safe checks.
+  const int danger = scratch.kingAttackers[enemy] * scratch.kingAttackWeight[enemy] + KingDangerInit +
+                     popcount(zone & scratch.attacks[enemy] & ~before) * KingDangerWeakSquares +
+                     popcount(knightChecks) * KingDangerKnightChecks +
+                     popcount(bishopChecks) * KingDangerBishopChecks +
+                     popcount(rookChecks) * KingDangerRookChecks + popcount(queenChecks) * KingDangerQueenChecks +
+                     (pos.count[QUEEN | enemy] ? 0 : KingDangerNoEnemyQueen);
+  return score - kingDangerPenalty(danger);
+}
+
+ScorePair kingDangerPenalty(int danger) {
+  if (danger <= 100) return {0, 0};
+  return {danger * danger / 720, danger / 20};
+}

@@ -1,0 +1,16 @@
+#include "uci/eval_command.h"
+
+#include <memory>
+#include <string>
+
+#include "board/output.h"
+#include "eval/evaluate.h"
+#include "search/searcher.h"
+
+// The scratch lives only for this call, so the search's own scratch is left
+// as it was.
+void evalCommand(Searcher& main) {
+  auto scratch = std::make_unique<EvalScratch>();
+  const int score = evaluate(*scratch, main.position, main.pawnTable);
+  printLine("eval: " + std::to_string(score));
+}
