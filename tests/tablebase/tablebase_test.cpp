@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "board/attacks.h"
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "board/position.h"
+#include "board/zobrist.h"
+#include "eval/tables.h"
+#include "eval/weights.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+std::string syzygyDir() {
+  if (const char* dir = std::getenv("TAVRIK_SYZYGY_DIR")) return dir;
+  return TAVRIK_SOURCE_DIR "/../shared/syzygy";
+}
+
+// The same position with files a..h exchanged for h..a, en-passant file too.
+std::string mirrorFen(const std::string& fen) {
+  std::string placement = fen.substr(0, fen.find(' '));
+  std::string rest = fen.substr(placement.size());
+  std::string mirrored;
+  size_t start = 0;
+  while (start <= placement.size()) {
+    size_t end = std::min(placement.find('/', start), placement.size());
+    std::string rank = placement.substr(start, end - start);
+    std::reverse(rank.begin(), rank.end());
+    mirrored += (start ? "/" : "") + rank;
+    start = end + 1;
+  }
+  // Fields: side, castling, en passant; only the en-passant file changes.
+  size_t ep = rest.find(' ', rest.find(' ', 1) + 1) + 1;
+  if (rest[ep] >= 'a' && rest[ep] <= 'h') rest[ep] = char('a' + 'h' - rest[ep]);
+  return mirrored + rest;
+}
+
+class TablebaseTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    initAttackTables();
+    initZobrist();
+    computeParamOffsets();
+    loadDefaultWeights();
+    buildEvalTables(Weights);
+  }
+
+  void SetUp() override {
+    if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
+    // Loaded once and kept: reloading is what the unload tests exercise.
+    if (tbLargest() == 0) tbInit(syzygyDir());
+    ASSERT_GE(tbLargest(), 4);
+  }
+
+  Position& at(const std::string& fen) {
+    EXPECT_TRUE(setFen(*pos, fen)) << fen;
+    return *pos;
+  }
+
+  std::unique_ptr<Position> pos = std::make_unique<Position>();
+};
+
+struct WdlCase {
+  const char* fen;
+  int wdl;
+};
+
+// Results for the side to move.
+constexpr WdlCase WdlCases[] = {
+    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2},       // KQvK, queen side to move
+    {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", -2},      // KQvK, bare king to move
+    {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 2},       // KRvK
+    {"8/8/8/8/8/1k6/8/rK6 w - - 0 1", 0},        // KRvK, the king takes the rook
+    {"8/4P3/8/4K3/8/8/8/k7 w - - 0 1", 2},       // KPvK, pawn runs in
+    {"8/4P3/8/4K3/8/8/8/k7 b - - 0 1", -2},
+    {"k7/8/8/8/8/8/P7/K7 w - - 0 1", 0},         // KPvK, rook pawn against the corner
+    {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", 0},      // KPvK, pawn blocked and lost
+    {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", 2},      // KRvKP, pawn blockaded
+    {"4k3/8/8/8/8/8/p7/R3K3 b - - 0 1", -2},
+    {"8/8/8/8/Pp6/8/8/K3k3 b - a3 0 1", 0},      // KPvKP: only the en-passant capture holds
+    {"8/8/8/8/Pp6/8/8/K3k3 b - - 0 1", -2},      // the same without the right
+    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", -2},      // checkmated
+    {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 0},       // stalemated
+};
+
+TEST_F(TablebaseTest, WdlForTheSideToMoveAndItsMirror) {
+  for (const WdlCase& c : WdlCases) {
+    SCOPED_TRACE(c.fen);
+    EXPECT_EQ(tbProbeWdl(at(c.fen)), c.wdl);
+    EXPECT_EQ(tbProbeWdl(at(mirrorFen(c.fen))), c.wdl) << mirrorFen(c.fen);
+  }
+}
+
+// A position's result is the best of its children's results seen from the
+// mover: this ties the colours, the side to move and the en-passant square
+// of the record to the engine's own move generation.
+TEST_F(TablebaseTest, WdlAgreesWithOnePlyLookAhead) {
+  for (const WdlCase& c : WdlCases) {
+    SCOPED_TRACE(c.fen);
+    Position& p = at(c.fen);
+    int parent = tbProbeWdl(p);
+    MoveList list;
+    list.count = 0;
+    generateAll(p, list);
+    int best = TB_FAILED;
+    for (uint64_t i = 0; i < list.count; ++i) {
+      if (!makeMove(p, list.entries[i].move)) continue;
+      int child = tbProbeWdl(p);
+      unmakeMove(p);
+      ASSERT_NE(child, TB_FAILED) << moveToUci(list.entries[i].move);
+      // Only win, draw or loss: one ply cannot show the fifty-move shades.
+      best = std::max(best, -sign(child));
+    }
+    if (best == TB_FAILED) continue;  // checkmate or stalemate: no children
+    EXPECT_EQ(sign(parent), best);
+  }
+}
+
+// The root move is one of the engine's own moves and keeps the result.
+TEST_F(TablebaseTest, RootMoveIsGeneratedAndKeepsTheResult) {
+  const char* fens[] = {
+      "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",  "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "8/4P3/8/4K3/8/8/8/k7 w - - 0 1",
+      "4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", "8/8/8/8/8/1k6/8/rK6 w - - 0 1",  "K7/8/8/8/8/8/4p3/7k b - - 0 1",
+      "8/8/8/8/8/4k3/4P3/4K3 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    Position& p = at(fen);
+    int before = tbProbeWdl(p);
+    Move m = tbProbeRoot(p);
+    ASSERT_NE(m, MOVE_NONE);
+    MoveList list;
+    list.count = 0;
+    generateAll(p, list);
+    bool generated = false;
+    for (uint64_t i = 0; i < list.count; ++i) generated |= list.entries[i].move == m;
+    EXPECT_TRUE(generated) << moveToUci(m);
+    ASSERT_TRUE(makeMove(p, m)) << moveToUci(m);
+    EXPECT_EQ(-tbProbeWdl(p), before) << moveToUci(m);
+  }
+}
+
+TEST_F(TablebaseTest, RootPromotionIsToAPieceOfTheMover) {
+  struct {
+    const char* fen;
+    int colour;
+  } cases[] = {{"8/4P3/8/4K3/8/8/8/k7 w - - 0 1", WHITE}, {"K7/8/8/8/8/8/4p3/7k b - - 0 1", BLACK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Move m = tbProbeRoot(at(c.fen));
+    ASSERT_NE(movePromotion(m), NO_PIECE) << moveToUci(m);
+    EXPECT_EQ(colorOf(movePromotion(m)), c.colour);
+    EXPECT_EQ(movePiece(m), PAWN | c.colour);
+  }
+}
+
+TEST_F(TablebaseTest, RootGivesNoMoveWhenTheGameIsOverOrTooBig) {
+  EXPECT_EQ(tbProbeRoot(at("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1")), MOVE_NONE);  // checkmated
+  EXPECT_EQ(tbProbeRoot(at("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1")), MOVE_NONE);  // stalemated
+  EXPECT_EQ(tbProbeRoot(at(START_FEN)), MOVE_NONE);
+  EXPECT_EQ(tbProbeWdl(at(START_FEN)), TB_FAILED);
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/QQQQK3 w - - 0 1")), TB_FAILED);  // five pieces, no table
+}
+
+TEST_F(TablebaseTest, MissingPathLoadsNothingAndSaysSo) {
+  const std::string missing = "/nonexistent/tavrik-syzygy";
+  ::testing::internal::CaptureStdout();
+  tbInit(missing);
+  std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(tbLargest(), 0);
+  EXPECT_EQ(said, "info string no Syzygy tables found in " + missing + "\n");
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), TB_FAILED);
+
+  tbInit(syzygyDir());
+  EXPECT_GE(tbLargest(), 4);
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), 2);
+}
+
+TEST_F(TablebaseTest, EmptyPathUnloadsQuietly) {
+  for (const char* path : {"", "<empty>"}) {
+    SCOPED_TRACE(path);
+    tbInit(syzygyDir());
+    ::testing::internal::CaptureStdout();
+    tbInit(path);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tbLargest(), 0);
+    EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), TB_FAILED);
+    EXPECT_EQ(tbProbeRoot(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), MOVE_NONE);
+  }
+}
+
+}  // namespace
