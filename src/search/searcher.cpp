@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <new>
+
+#include "board/output.h"
+#include "search/think.h"
 
 Searcher::Searcher() {
   std::memset(moveLists, 0, sizeof moveLists);
@@ -98,5 +103,45 @@ void finishHelpers(Searcher& main) {
     Searcher& helper = main.helpers[i];
     std::unique_lock<std::mutex> lock(helper.mutex);
     helper.idle.wait(lock, [&] { return helper.goSignal.load(std::memory_order_relaxed) == 0; });
+  }
+}
+
+void workerLoop(Searcher& s) {
+  std::unique_lock<std::mutex> lock(s.mutex);
+  while (!s.quitFlag.load(std::memory_order_relaxed)) {
+    s.wakeup.wait(lock, [&] { return s.goSignal.load(std::memory_order_relaxed) > 0; });
+    if (s.quitFlag.load(std::memory_order_relaxed)) break;
+    int startDepth = s.goSignal.load(std::memory_order_relaxed);
+    s.rootDepth = startDepth;
+    SearchLimits limits = s.limits;
+    think(s, limits, startDepth, s.ponderFlag.load(std::memory_order_relaxed), false);
+    s.goSignal.store(0, std::memory_order_relaxed);
+    s.idle.notify_all();
+  }
+}
+
+void setHelperCount(Searcher& main, uint32_t n) {
+  if (n == main.helperCount) return;
+  stopAndJoinHelpers(main);
+  main.helperThreads.reset();
+  main.helpers.reset();
+  main.helperCount = 0;
+  if (n == 0) return;
+
+  Searcher* helpers = new (std::nothrow) Searcher[n];
+  std::thread* threads = helpers ? new (std::nothrow) std::thread[n] : nullptr;
+  if (!threads) {
+    delete[] helpers;
+    printLine("Fatal error: unable to allocate memory for search threads");
+    return;
+  }
+  main.helpers.reset(helpers);
+  main.helperThreads.reset(threads);
+  main.helperCount = n;
+  // A new helper searches the position the main Searcher has now, so a go
+  // without a fresh position command still searches the right one.
+  for (uint32_t i = 0; i < n; ++i) {
+    main.helpers[i].position = main.position;
+    main.helperThreads[i] = std::thread(workerLoop, std::ref(main.helpers[i]));
   }
 }

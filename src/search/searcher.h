@@ -89,9 +89,9 @@ struct Searcher {
   int32_t skillLevel = 20;
   std::atomic<bool> ponderhitFlag{false};
 
-  // Command thread only: the kind of search the last "go" handed over, kept
-  // up to date by stop and isready, so that a "go" arriving while a search
-  // waits for a command is refused instead of waiting forever.
+  // Command thread only: the last "go" handed over a search that answers
+  // only after stop or isready (infinite) or ponderhit (ponder); cleared by
+  // those commands, so a "go" that would wait for ever is refused instead.
   bool handedInfinite = false;
   bool handedPonder = false;
 };

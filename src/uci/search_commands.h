@@ -11,3 +11,6 @@ void stopCommand(Searcher& main);
 void ponderhitCommand(Searcher& main);
 void isreadyCommand(Searcher& main);
 void newGameCommand(Searcher& main);
+// Ends a running search as isready does (its bestmove is printed) and waits
+// until the search thread is idle.
+void stopSearchAndWait(Searcher& main);
