@@ -7,3 +7,6 @@ struct Searcher;
 // Principal-variation alpha-beta search and the quiescence search below it.
 int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bool isRoot, Move excluded);
 int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth);
+// A move that raised alpha at ply heads that ply's principal variation,
+// followed by the variation of ply + 1.
+void updatePv(Searcher& s, int ply, Move m);

@@ -96,6 +96,21 @@ inline bool probeInline(uint64_t key, int ply, TTHit& hit) {
   return false;
 }
 
+// Whether an entry's bound settles a node with window (alpha, beta) at once.
+inline bool ttBoundCuts(const TTHit& hit, int alpha, int beta) {
+  return hit.bound == BOUND_EXACT || (hit.bound == BOUND_LOWER && hit.score >= beta) ||
+         (hit.bound == BOUND_UPPER && hit.score <= alpha);
+}
+
+// A table score that bounds the static evaluation from the right side
+// replaces it.
+inline int ttRefineEvaluation(int eval, const TTHit& hit) {
+  if (hit.bound == BOUND_EXACT || (hit.bound == BOUND_LOWER && hit.score > eval) ||
+      (hit.bound == BOUND_UPPER && hit.score < eval))
+    return hit.score;
+  return eval;
+}
+
 bool probe(uint64_t key, int ply, TTHit& hit);
 void store(Move move, int score, int depth, int ply, int bound, uint64_t key);
 // Replaces the table by one of megabytes x 16384 clusters, cleared with

@@ -1,0 +1,102 @@
+#include "search/ordering.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "board/see.h"
+#include "search/searcher.h"
+
+// History arithmetic is 32-bit two's complement: deep cut-offs make the
+// update overshoot, and wrapping keeps those values defined instead of
+// overflowing.
+static int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+static int32_t wrapMul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+// One history entry moves toward +-16384 by 32 x delta, less a share of what
+// it already holds.
+static void applyHistory(int32_t& entry, int32_t delta, int32_t scale) {
+  entry = wrapAdd(entry, wrapAdd(wrapMul(32, delta), -(wrapMul(entry, scale) / 512)));
+}
+
+void scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
+  const Color us = s.position.stm;
+  const bool hasPrevious = ply >= 1 && s.moveStack[ply - 1] != MOVE_NONE;
+  const bool hasFollowUp = ply >= 2 && s.moveStack[ply - 2] != MOVE_NONE;
+  const int32_t* counter = nullptr;
+  const int32_t* followUp = nullptr;
+  if (hasPrevious) counter = &s.counterMoveHistory[s.movedPiece[ply - 1]][moveTo(s.moveStack[ply - 1])][0][0];
+  if (hasFollowUp) followUp = &s.followUpHistory[s.movedPiece[ply - 2]][moveTo(s.moveStack[ply - 2])][0][0];
+
+  for (uint64_t i = 0; i < list.count; ++i) {
+    MoveEntry& entry = list.entries[i];
+    const Move m = entry.move;
+    if (m == ttMove) {
+      entry.score = TT_MOVE_SCORE;
+      std::swap(entry, list.entries[0]);
+    } else if (!isQuiet(m)) {
+      entry.score = (PieceValue[moveCaptured(m)] + PieceValue[movePromotion(m)]) * 10 + CAPTURE_SCORE -
+                    PieceValue[movePiece(m)];
+    } else if (m == s.killers[ply][0] || m == s.killers[ply][1]) {
+      entry.score = KILLER_SCORE;
+    } else {
+      int32_t score = wrapMul(s.history[us][moveFrom(m)][moveTo(m)], 100);
+      const int index = movePiece(m) * 64 + moveTo(m);
+      if (counter) score = wrapAdd(score, counter[index]);
+      if (followUp) score = wrapAdd(score, followUp[index]);
+      entry.score = score;
+    }
+  }
+}
+
+// Selection step: the table move in slot 0 is taken without a pass; otherwise
+// the best-scored untried entry is swapped into slot i (ties keep the earlier
+// entry), so a node that cuts off early never sorts its whole list.
+Move pickMove(MoveList& list, int i) {
+  MoveEntry* entries = list.entries;
+  if (i == 0 && entries[0].score == TT_MOVE_SCORE) return entries[0].move;
+  for (uint64_t j = uint64_t(i) + 1; j < list.count; ++j) {
+    if (entries[j].score > entries[i].score) std::swap(entries[i], entries[j]);
+  }
+  return entries[i].move;
+}
+
+// After a quiet beta cut-off: the cut-off move gains and every quiet move
+// tried before it loses, in the butterfly and both continuation tables (from
+// ply 3 on); the killers of the ply are updated at every ply.
+void updateQuietHistories(Searcher& s, Move cutoff, int depth, int ply, const Move* quiets, int quietCount) {
+  if (ply > 2) {
+    const Color us = s.position.stm;
+    const Move previous = s.moveStack[ply - 1];
+    const Move twoBack = s.moveStack[ply - 2];
+    int32_t bonus = wrapMul(depth, depth);
+    for (int k = 0; k < quietCount; ++k) {
+      const Move q = quiets[k];
+      const int32_t delta = q == cutoff ? bonus : -bonus;
+      const int32_t magnitude = std::abs(delta);
+      applyHistory(s.history[us][moveFrom(q)][moveTo(q)], delta, magnitude);
+      if (previous != MOVE_NONE)
+        applyHistory(s.counterMoveHistory[s.movedPiece[ply - 1]][moveTo(previous)][movePiece(q)][moveTo(q)], delta,
+                     magnitude);
+      bonus = std::min(bonus, 400);
+      if (twoBack != MOVE_NONE)
+        applyHistory(s.followUpHistory[s.movedPiece[ply - 2]][moveTo(twoBack)][movePiece(q)][moveTo(q)], delta,
+                     bonus);
+    }
+  }
+  if (s.killers[ply][0] != cutoff) {
+    s.killers[ply][1] = s.killers[ply][0];
+    s.killers[ply][0] = cutoff;
+  }
+}
+
+void clearHistory(Searcher& main) {
+  std::memset(main.history, 0, sizeof main.history);
+  for (uint32_t i = 0; i < main.helperCount; ++i) std::memset(main.helpers[i].history, 0, sizeof main.history);
+}
+
+void clearKillers(Searcher& main) {
+  std::memset(main.killers, 0, sizeof main.killers);
+  for (uint32_t i = 0; i < main.helperCount; ++i) std::memset(main.helpers[i].killers, 0, sizeof main.killers);
+}

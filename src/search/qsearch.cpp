@@ -1,0 +1,87 @@
+#include <algorithm>
+
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
+#include "search/limits.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/searcher.h"
+#include "search/tt.h"
+
+constexpr int MAX_QSEARCH_PLY = 126;  // deeper nodes return the static evaluation
+
+// Table depth of quiescence entries: the first level (and every node in
+// check) stores and requires 0, deeper levels -1.
+constexpr int QS_DEPTH_FIRST = 0;
+constexpr int QS_DEPTH_DEEPER = -1;
+
+// Resolves captures (every evasion when in check) until the position is
+// quiet, with the static evaluation as the stand-pat floor. Captures that lose
+// material by exchange evaluation are not tried.
+int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
+  Position& pos = s.position;
+  s.nodes.store(s.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  s.pvLength[ply] = 0;
+  if (s.selDepth < ply) s.selDepth = ply;
+
+  if (checkStop(s)) return 0;
+  const bool checked = inCheck(pos);
+  if (ply > MAX_QSEARCH_PLY) return checked ? 0 : evaluate(s.evalScratch, pos, s.pawnTable);
+  if (isDraw(pos)) return 0;
+  const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST : QS_DEPTH_DEEPER;
+
+  const uint64_t key = fullKey(pos);
+  TTHit hit;
+  const bool ttHit = probe(key, ply, hit);
+  Move ttMove = MOVE_NONE;
+  if (ttHit) {
+    ttMove = hit.move;
+    if (hit.depth >= ttDepth && beta - alpha <= 1 && ttBoundCuts(hit, alpha, beta)) return hit.score;
+  }
+
+  MoveList& list = s.moveLists[ply];
+  int best;
+  if (checked) {
+    generateEvasions(pos, list);
+    best = ply - MATE_SCORE;
+  } else {
+    best = evaluate(s.evalScratch, pos, s.pawnTable);
+    if (ttHit) best = ttRefineEvaluation(best, hit);
+    // Stand pat: the side to move need not capture.
+    if (best >= beta) return best;
+    alpha = std::max(alpha, best);
+    generateCaptures(pos, list);
+  }
+
+  scoreMoves(s, list, ttMove, ply);
+  int bound = BOUND_UPPER;
+  Move bestMove = ttMove;
+
+  for (int i = 0; i < int(list.count); ++i) {
+    const Move m = pickMove(list, i);
+    if (!checked && seeMove(pos, m) < 0) continue;
+    if (!makeMove(pos, m)) continue;
+    const int v = -qsearch(s, -beta, -alpha, ply + 1, qdepth - 1);
+    unmakeMove(pos);
+    if (s.flags.load(std::memory_order_relaxed) & FLAG_ENDING) return 0;
+
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        alpha = v;
+        bestMove = m;
+        bound = BOUND_EXACT;
+        updatePv(s, ply, m);
+      }
+    }
+    if (alpha >= beta) {
+      bound = BOUND_LOWER;
+      break;
+    }
+  }
+
+  store(bestMove, best, ttDepth, ply, bound, key);
+  return best;
+}
