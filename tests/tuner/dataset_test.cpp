@@ -1,0 +1,92 @@
+#include <string>
+#include <vector>
+
+#include "tuner/dataset.h"
+#include "tuner/tuner_fixture.h"
+
+namespace {
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+struct Entry {
+  double result;
+  std::string fen;
+};
+
+struct LoadCase {
+  const char* name;
+  std::string file;  // contents of positions.fen
+  bool ok;
+  std::string output;
+  std::vector<Entry> entries;
+};
+
+using DatasetTest = TunerDirTest;
+
+TEST_F(DatasetTest, LinesBecomeLabelledPositionsInFileOrder) {
+  const std::string fen127(127, 'x');
+  const std::vector<LoadCase> cases = {
+      {"empty file", "", true, "", {}},
+      {"draw line", std::string("= ") + START + "\n", true, "", {{0.5, START}}},
+      {"three results, no final line feed",
+       "1 8/8/8/8/8/8/8/K1k5 w - - 0 1\n0 8/8/8/8/8/8/8/K1k5 b - - 0 1\n= 8/8/8/8/8/8/8/K1k5 w - - 0 2",
+       true,
+       "",
+       {{1.0, "8/8/8/8/8/8/8/K1k5 w - - 0 1"}, {0.0, "8/8/8/8/8/8/8/K1k5 b - - 0 1"},
+        {0.5, "8/8/8/8/8/8/8/K1k5 w - - 0 2"}}},
+      {"repeated FEN keeps the first result",
+       std::string("1 ") + START + "\n0 " + START + "\n= 8/8/8/8/8/8/8/K1k5 w - - 0 1\n= " + START + "\n",
+       true,
+       "",
+       {{1.0, START}, {0.5, "8/8/8/8/8/8/8/K1k5 w - - 0 1"}}},
+      {"result alone gives an empty FEN", "1\n0 \n", true, "", {{1.0, ""}}},
+      {"separator is not examined", std::string("=x") + START + "\n", true, "", {{0.5, START}}},
+      {"127 characters fit", "0 " + fen127 + "\n", true, "", {{0.0, fen127}}},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("positions.fen", c.file);
+    std::vector<TuningPosition> positions(3);  // stale entries must not survive
+    bool ok = false;
+    std::string output = captureStdout([&] { ok = loadTuningPositions(positions); });
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(output, c.output);
+    ASSERT_EQ(positions.size(), c.entries.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      EXPECT_EQ(positions[i].result, c.entries[i].result) << "entry " << i;
+      EXPECT_EQ(std::string(positions[i].fen), c.entries[i].fen) << "entry " << i;
+    }
+  }
+}
+
+TEST_F(DatasetTest, MissingFileGivesNoPositionsAndNoOutput) {
+  std::vector<TuningPosition> positions;
+  bool ok = false;
+  std::string output = captureStdout([&] { ok = loadTuningPositions(positions); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(positions.empty());
+}
+
+TEST_F(DatasetTest, MalformedLinesStopTheReadWithTheirMessage) {
+  const std::string good = std::string("= ") + START + "\n";
+  const std::vector<LoadCase> cases = {
+      {"result 2", good + "2 " + START + "\n" + good, false, "invalid string: 2 " + std::string(START) + "\n", {}},
+      {"result w", "w " + std::string(START) + "\n", false, "invalid string: w " + std::string(START) + "\n", {}},
+      {"leading space", " 1 " + std::string(START) + "\n", false, "invalid string:  1 " + std::string(START) + "\n", {}},
+      {"empty line", good + "\n" + good, false, "invalid string: \n", {}},
+      {"128 characters", good + "1 " + std::string(128, 'x') + "\n", false, "invalid length: 128\n", {}},
+      {"200 characters", "0 " + std::string(200, 'x') + "\n", false, "invalid length: 200\n", {}},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("positions.fen", c.file);
+    std::vector<TuningPosition> positions;
+    bool ok = true;
+    std::string output = captureStdout([&] { ok = loadTuningPositions(positions); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(output, c.output);
+  }
+}
+
+}  // namespace
