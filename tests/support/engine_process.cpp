@@ -199,3 +199,14 @@ int EngineProcess::wait(int timeoutMs) {
   status = decodeStatus(raw);
   return *status;
 }
+
+int EngineProcess::terminate() {
+  if (status) return *status;
+  if (pid <= 0) return -1;
+  kill(pid, SIGKILL);
+  int raw = 0;
+  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  status = decodeStatus(raw);
+  return *status;
+}

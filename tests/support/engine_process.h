@@ -43,6 +43,9 @@ class EngineProcess {
   // 128 + the signal number when a signal ended it. At the deadline the
   // engine is killed, a failure recorded and -1 returned.
   int wait(int timeoutMs = DEFAULT_TIMEOUT_MS);
+  // Kills the engine at once (a long benchmark that has shown what the test
+  // needs) and returns like wait.
+  int terminate();
 
  private:
   enum class Fill { DATA, END, TIMEOUT };

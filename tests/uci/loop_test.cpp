@@ -1,0 +1,117 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board/bitops.h"
+#include "support/engine_process.h"
+
+namespace {
+
+const std::string Banner = std::string("Tavrik 2.6.0") + BUILD_SUFFIX + " by Velmorin";
+const std::string GoodBye = "Unknown command. Good bye.";
+
+TEST(CommandLoop, BannerThenQuit) {
+  EngineProcess engine;
+  EXPECT_EQ(engine.readLine(), Banner);
+  // Nothing after "quit" is read, not even in the same write.
+  engine.send("quit\nisready\n");
+  EXPECT_EQ(engine.readAll(), std::vector<std::string>{});
+  EXPECT_EQ(engine.wait(), 0);
+}
+
+// Lines no command word begins end the engine politely.
+TEST(CommandLoop, UnknownLinesSayGoodBye) {
+  for (const char* line : {" uci", "Uci", "", "\r", "debug on", "register later", "qui", "xquit"}) {
+    SCOPED_TRACE(std::string("line \"") + line + "\"");
+    EngineProcess engine;
+    engine.readLine();
+    engine.send(std::string(line) + "\nisready\n");
+    EXPECT_EQ(engine.readAll(), std::vector<std::string>{GoodBye});
+    EXPECT_EQ(engine.wait(), 0);
+  }
+}
+
+TEST(CommandLoop, EndOfInputSaysGoodBye) {
+  EngineProcess engine;
+  engine.readLine();
+  // A last line without its line feed is still a command.
+  engine.send("isready");
+  engine.closeInput();
+  EXPECT_EQ(engine.readAll(), (std::vector<std::string>{"readyok", GoodBye}));
+  EXPECT_EQ(engine.wait(), 0);
+}
+
+// A line runs the first command whose word begins it, whatever follows.
+TEST(CommandLoop, CommandsMatchByPrefix) {
+  struct Case {
+    const char* line;
+    const char* answerPrefix;
+  };
+  const Case cases[] = {
+      {"uci ", "uciok"},
+      {"uci\r", "uciok"},
+      {"ucinewgamex", "readyok"},  // new game, not the uci reply
+      {"isreadyx", "readyok"},
+      {"stopped", "readyok"},
+      {"gofast depth 1", "bestmove"},
+      {"positionx startpos moves e2e4", "readyok"},
+      {"evaluate", "eval: "},
+      {"perfto 1", "Nodes searched: 20"},
+      {"ponderhits", "readyok"},  // last: a ponderhit without a search is not the loop's concern
+  };
+  EngineProcess engine;
+  engine.readLine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    engine.send(std::string(c.line) + "\nisready\n");
+    auto lines = engine.readUntil(c.answerPrefix);
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) EXPECT_NE(line, GoodBye);
+    if (std::string(c.answerPrefix) != "readyok") {
+      EXPECT_EQ(engine.readLine(), "readyok");
+    }
+  }
+  engine.send("quitting\n");
+  EXPECT_EQ(engine.readAll(), std::vector<std::string>{});
+  EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(CommandLoop, UciReplyIdentifiesTheBuild) {
+  EngineProcess engine;
+  engine.readLine();
+  engine.send("uci\n");
+  auto lines = engine.readUntil("uciok");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string("id name Tavrik 2.6.0") + BUILD_SUFFIX);
+  EXPECT_EQ(lines[1], "id author Velmorin");
+}
+
+// "quit" ends the process at once even while a search thread is running.
+TEST(CommandLoop, QuitDuringASearch) {
+  EngineProcess engine;
+  engine.readLine();
+  engine.send("go infinite\n");
+  EXPECT_TRUE(engine.readLine().has_value());  // the search has started
+  engine.send("quit\n");
+  for (const auto& line : engine.readAll()) EXPECT_FALSE(line.starts_with("bestmove")) << line;
+  EXPECT_EQ(engine.wait(), 0);
+}
+
+// Only the single argument "bench" runs the benchmark instead of the loop.
+TEST(CommandLoop, CommandLineBenchSkipsTheBanner) {
+  EngineProcess bench({"bench"});
+  EXPECT_EQ(bench.readLine(), "Running benchmark");
+  bench.terminate();
+
+  const std::vector<std::vector<std::string>> loopArguments = {{"bench2"}, {"bench", "bench"}, {"Bench"}, {"x"}};
+  for (const auto& args : loopArguments) {
+    SCOPED_TRACE(args[0] + " and " + std::to_string(args.size() - 1) + " more");
+    EngineProcess engine(args);
+    EXPECT_EQ(engine.readLine(), Banner);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.wait(), 0);
+  }
+}
+
+}  // namespace
