@@ -30,7 +30,7 @@ constexpr Square F1 = 61, D1 = 59, F8 = 5, D8 = 3;
 constexpr int32_t MAX_FEN_FIFTY = 1000000000;
 
 inline void addPiece(Position& pos, Square s, Piece code) {
-  Bitboard b = SquareBB[s];
+  Bitboard b = squareBit(s);
   pos.pieceBB[code] |= b;
   pos.colourBB[code & 1] |= b;
   pos.board[s] = uint8_t(code);
@@ -44,7 +44,7 @@ inline void addPiece(Position& pos, Square s, Piece code) {
 
 inline void takePiece(Position& pos, Square s) {
   Piece code = pos.board[s];
-  Bitboard b = SquareBB[s];
+  Bitboard b = squareBit(s);
   pos.pieceBB[code] ^= b;
   pos.colourBB[code & 1] ^= b;
   pos.board[s] = 0;
@@ -54,19 +54,6 @@ inline void takePiece(Position& pos, Square s) {
   pos.count[code] -= 1;
   pos.psqMid -= Psq[code][s].mid;
   pos.psqEnd -= Psq[code][s].end;
-}
-
-// Moves a piece between squares; counts and material do not change.
-inline void shiftPiece(Position& pos, Square from, Square to, Piece code) {
-  Bitboard b = SquareBB[from] | SquareBB[to];
-  pos.pieceBB[code] ^= b;
-  pos.colourBB[code & 1] ^= b;
-  pos.board[from] = 0;
-  pos.board[to] = uint8_t(code);
-  pos.key ^= ZobristPiece[from][code] ^ ZobristPiece[to][code];
-  pos.pawnKey ^= ZobristPawn[from][code] ^ ZobristPawn[to][code];
-  pos.psqMid += Psq[code][to].mid - Psq[code][from].mid;
-  pos.psqEnd += Psq[code][to].end - Psq[code][from].end;
 }
 
 Piece pieceOfLetter(char c) {
@@ -102,7 +89,7 @@ struct FenState {
 bool placementAttacks(const uint8_t* board, Square s, Color by) {
   Bitboard occupancy = 0;
   for (Square t = 0; t < 64; ++t)
-    if (board[t]) occupancy |= SquareBB[t];
+    if (board[t]) occupancy |= squareBit(t);
   auto has = [&](Bitboard set, Piece type) {
     while (set) {
       Square t = popLsb(set);
@@ -201,6 +188,54 @@ bool validFen(const FenState& st) {
   return !placementAttacks(st.board, kingSq[st.stm ^ 1], st.stm);
 }
 
+// Placement-only updates for taking moves back: keys and sums come back from
+// the undo record.
+inline void placeOnly(Position& pos, Square s, Piece code) {
+  pos.pieceBB[code] |= squareBit(s);
+  pos.colourBB[code & 1] |= squareBit(s);
+  pos.board[s] = uint8_t(code);
+  pos.matUnits[code & 1] += MaterialUnits[code];
+  pos.count[code] += 1;
+}
+
+inline void moveOnly(Position& pos, Square from, Square to, Piece code) {
+  Bitboard b = squareBit(from) | squareBit(to);
+  pos.pieceBB[code] ^= b;
+  pos.colourBB[code & 1] ^= b;
+  pos.board[from] = 0;
+  pos.board[to] = uint8_t(code);
+}
+
+inline void pushUndo(Position& pos, Move m) {
+  UndoRecord& u = pos.undo[pos.undoCount++];
+  u.castling = pos.castling;
+  u.epSquare = pos.epSquare;
+  u.fifty = pos.fifty;
+  u.key = fullKey(pos);
+  u.move = m;
+  u.pawnKey = pos.pawnKey;
+  u.pieceKey = pos.key;
+  u.psqMid = pos.psqMid;
+  u.psqEnd = pos.psqEnd;
+}
+
+// Sliders are found through their empty-board rays and the squares between,
+// not through the slider tables.
+inline bool attackedBy(const Position& pos, Square s, Color by) {
+  const Bitboard* bb = pos.pieceBB;
+  if (PawnAttacks[s][by ^ 1] & bb[PAWN | by]) return true;
+  if (KnightAttacks[s] & bb[KNIGHT | by]) return true;
+  if (KingAttacks[s] & bb[KING | by]) return true;
+  Bitboard occupancy = pos.colourBB[WHITE] | pos.colourBB[BLACK];
+  Bitboard sliders = BishopRays[s] & (bb[BISHOP | by] | bb[QUEEN | by]);
+  while (sliders)
+    if (!(Between[s][popLsb(sliders)] & occupancy)) return true;
+  sliders = RookRays[s] & (bb[ROOK | by] | bb[QUEEN | by]);
+  while (sliders)
+    if (!(Between[s][popLsb(sliders)] & occupancy)) return true;
+  return false;
+}
+
 }  // namespace
 
 void putPiece(Position& pos, Square s, Piece code) { addPiece(pos, s, code); }
@@ -244,61 +279,90 @@ uint64_t fullKey(const Position& pos) {
   return pos.key ^ ZobristSide[pos.stm] ^ ZobristEp[pos.epSquare] ^ ZobristCastling[pos.castling];
 }
 
-bool isSquareAttacked(const Position& pos, Square s, Color by) {
-  const Bitboard* bb = pos.pieceBB;
-  if (PawnAttacks[s][by ^ 1] & bb[PAWN | by]) return true;
-  if (KnightAttacks[s] & bb[KNIGHT | by]) return true;
-  if (KingAttacks[s] & bb[KING | by]) return true;
-  Bitboard occupancy = pos.colourBB[WHITE] | pos.colourBB[BLACK];
-  Bitboard sliders = BishopRays[s] & (bb[BISHOP | by] | bb[QUEEN | by]);
-  while (sliders)
-    if (!(Between[s][popLsb(sliders)] & occupancy)) return true;
-  sliders = RookRays[s] & (bb[ROOK | by] | bb[QUEEN | by]);
-  while (sliders)
-    if (!(Between[s][popLsb(sliders)] & occupancy)) return true;
-  return false;
-}
+bool isSquareAttacked(const Position& pos, Square s, Color by) { return attackedBy(pos, s, by); }
 
 bool inCheck(const Position& pos) { return isSquareAttacked(pos, pos.kingSq[pos.stm], pos.stm ^ 1); }
 
+// Keys and sums are carried in locals and written once; pawn keys change only
+// when a pawn moves, is captured or promotes (ZobristPawn is zero otherwise).
 bool makeMove(Position& pos, Move m) {
-  const Color us = pos.stm;
+  const Color us = pos.stm, them = us ^ 1;
   const Square from = moveFrom(m), to = moveTo(m);
   const Piece piece = movePiece(m), captured = moveCaptured(m);
+  pushUndo(pos, m);
 
-  UndoRecord& u = pos.undo[pos.undoCount++];
-  u.castling = pos.castling;
-  u.epSquare = pos.epSquare;
-  u.fifty = pos.fifty;
-  u.key = fullKey(pos);
-  u.move = m;
+  uint64_t key = pos.key ^ ZobristPiece[from][piece] ^ ZobristPiece[to][piece];
+  int32_t mid = pos.psqMid + Psq[piece][to].mid - Psq[piece][from].mid;
+  int32_t end = pos.psqEnd + Psq[piece][to].end - Psq[piece][from].end;
+  int32_t fifty = pos.fifty + 1;
+  const Bitboard fromTo = squareBit(from) | squareBit(to);
+  pos.pieceBB[piece] ^= fromTo;
+  pos.colourBB[us] ^= fromTo;
+  pos.board[from] = 0;
 
-  pos.fifty += 1;
   if (captured) {
-    pos.fifty = 0;
-    takePiece(pos, to != pos.epSquare ? to : us == WHITE ? to + 8 : to - 8);
+    fifty = 0;
+    Square at = to;
+    if (to == pos.epSquare) {
+      at = us == WHITE ? to + 8 : to - 8;
+      pos.board[at] = 0;
+    }
+    key ^= ZobristPiece[at][captured];
+    mid -= Psq[captured][at].mid;
+    end -= Psq[captured][at].end;
+    pos.pieceBB[captured] ^= squareBit(at);
+    pos.colourBB[them] ^= squareBit(at);
+    pos.count[captured] -= 1;
+    pos.matUnits[them] -= MaterialUnits[captured];
+    if (typeOf(captured) == PAWN) pos.pawnKey ^= ZobristPawn[at][captured];
   }
-  shiftPiece(pos, from, to, piece);
+  pos.board[to] = uint8_t(piece);
   pos.epSquare = NO_SQUARE;
 
   if (typeOf(piece) == PAWN) {
-    pos.fifty = 0;
+    fifty = 0;
+    pos.pawnKey ^= ZobristPawn[from][piece] ^ ZobristPawn[to][piece];
     if ((to ^ from) == 16) {
       pos.epSquare = uint8_t((from + to) >> 1);
     } else if (Piece promotion = movePromotion(m)) {
-      takePiece(pos, to);
-      addPiece(pos, to, promotion);
+      pos.pawnKey ^= ZobristPawn[to][piece];
+      key ^= ZobristPiece[to][piece] ^ ZobristPiece[to][promotion];
+      mid += Psq[promotion][to].mid - Psq[piece][to].mid;
+      end += Psq[promotion][to].end - Psq[piece][to].end;
+      pos.pieceBB[piece] ^= squareBit(to);
+      pos.pieceBB[promotion] ^= squareBit(to);
+      pos.board[to] = uint8_t(promotion);
+      pos.count[piece] -= 1;
+      pos.count[promotion] += 1;
+      pos.matUnits[us] += MaterialUnits[promotion];
     }
   } else if (typeOf(piece) == KING) {
     pos.kingSq[us] = uint8_t(to);
-    if (m == CastleShortMove[us]) shiftPiece(pos, us == WHITE ? H1 : H8, us == WHITE ? F1 : F8, ROOK | us);
-    else if (m == CastleLongMove[us]) shiftPiece(pos, us == WHITE ? A1 : A8, us == WHITE ? D1 : D8, ROOK | us);
+    Square rookFrom = NO_SQUARE, rookTo = NO_SQUARE;
+    if (m == CastleShortMove[us]) {
+      rookFrom = us == WHITE ? H1 : H8;
+      rookTo = us == WHITE ? F1 : F8;
+    } else if (m == CastleLongMove[us]) {
+      rookFrom = us == WHITE ? A1 : A8;
+      rookTo = us == WHITE ? D1 : D8;
+    }
+    if (rookFrom != NO_SQUARE) {
+      const Piece rook = ROOK | us;
+      moveOnly(pos, rookFrom, rookTo, rook);
+      key ^= ZobristPiece[rookFrom][rook] ^ ZobristPiece[rookTo][rook];
+      mid += Psq[rook][rookTo].mid - Psq[rook][rookFrom].mid;
+      end += Psq[rook][rookTo].end - Psq[rook][rookFrom].end;
+    }
   }
 
+  pos.key = key;
+  pos.psqMid = mid;
+  pos.psqEnd = end;
+  pos.fifty = fifty;
   pos.castling &= CastlingMask[to] & CastlingMask[from];
-  pos.stm = uint8_t(us ^ 1);
+  pos.stm = uint8_t(them);
 
-  if (isSquareAttacked(pos, pos.kingSq[us], us ^ 1)) {
+  if (attackedBy(pos, pos.kingSq[us], them)) {
     unmakeMove(pos);
     return false;
   }
@@ -315,30 +379,36 @@ void unmakeMove(Position& pos) {
   pos.castling = u.castling;
   pos.epSquare = u.epSquare;
   pos.fifty = u.fifty;
+  pos.key = u.pieceKey;
+  pos.pawnKey = u.pawnKey;
+  pos.psqMid = u.psqMid;
+  pos.psqEnd = u.psqEnd;
 
-  if (movePromotion(m)) {
-    takePiece(pos, to);
-    addPiece(pos, from, piece);
+  if (Piece promotion = movePromotion(m)) {
+    pos.pieceBB[promotion] ^= squareBit(to);
+    pos.colourBB[mover] ^= squareBit(to);
+    pos.board[to] = 0;
+    pos.matUnits[mover] -= MaterialUnits[promotion];
+    pos.count[promotion] -= 1;
+    pos.count[piece] += 1;
+    pos.pieceBB[piece] |= squareBit(from);
+    pos.colourBB[mover] |= squareBit(from);
+    pos.board[from] = uint8_t(piece);
   } else {
-    shiftPiece(pos, to, from, piece);
+    moveOnly(pos, to, from, piece);
   }
-  if (captured) addPiece(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
+  if (captured) placeOnly(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
 
   if (typeOf(piece) == KING) {
     pos.kingSq[mover] = uint8_t(from);
-    if (m == CastleShortMove[mover]) shiftPiece(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
-    else if (m == CastleLongMove[mover]) shiftPiece(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
+    if (m == CastleShortMove[mover]) moveOnly(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
+    else if (m == CastleLongMove[mover]) moveOnly(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
   }
   pos.stm = uint8_t(mover);
 }
 
 void makeNullMove(Position& pos) {
-  UndoRecord& u = pos.undo[pos.undoCount++];
-  u.castling = pos.castling;
-  u.epSquare = pos.epSquare;
-  u.fifty = pos.fifty;
-  u.key = fullKey(pos);
-  u.move = MOVE_NONE;
+  pushUndo(pos, MOVE_NONE);
   pos.epSquare = NO_SQUARE;
   pos.stm ^= 1;
 }

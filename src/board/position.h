@@ -24,13 +24,21 @@ extern const uint8_t CastlingMask[64];
 
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// What a move cannot give back by itself. The piece-square key, pawn key and
+// piece-square sums are kept as well, so taking a move back restores them
+// instead of recomputing them.
 struct UndoRecord {
   uint8_t castling;
   uint8_t epSquare;
   int32_t fifty;
   uint64_t key;  // fullKey of the position before the move
   Move move;     // MOVE_NONE for a null move
+  uint32_t pawnKey;
+  uint64_t pieceKey;
+  int32_t psqMid;
+  int32_t psqEnd;
 };
+static_assert(sizeof(UndoRecord) == 40);
 
 // Room for the game history plus the deepest search line. The position
 // command trims game histories longer than HISTORY_GAME_LIMIT (trimHistory).
