@@ -66,9 +66,11 @@ TEST(CommandLoop, CommandsMatchByPrefix) {
     SCOPED_TRACE(c.line);
     engine.send(std::string(c.line) + "\nisready\n");
     auto lines = engine.readUntil(c.answerPrefix);
-    ASSERT_FALSE(lines.empty());
-    for (const auto& line : lines) EXPECT_NE(line, GoodBye);
-    if (std::string(c.answerPrefix) != "readyok") {
+    if (std::string(c.answerPrefix) == "readyok") {
+      // The command itself answers nothing, so it cannot be another one.
+      EXPECT_EQ(lines, std::vector<std::string>{"readyok"});
+    } else {
+      for (const auto& line : lines) EXPECT_NE(line, GoodBye);
       EXPECT_EQ(engine.readLine(), "readyok");
     }
   }
