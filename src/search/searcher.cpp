@@ -32,10 +32,10 @@ Searcher::Searcher() {
 }
 
 // The main search thread, when there is one, is stopped and told to quit
-// like the helpers, so a Searcher never dies under a running thread.
+// before the helpers it drives, so no Searcher dies under a running thread.
 Searcher::~Searcher() {
-  stopAndJoinHelpers(*this);
   if (searchThread && searchThread->joinable()) {
+    haltHelpers(*this);
     flags.fetch_or(FLAG_STOP, std::memory_order_relaxed);
     notifyAnswerWait(*this);
     quitFlag.store(true, std::memory_order_relaxed);
@@ -46,6 +46,7 @@ Searcher::~Searcher() {
     wakeup.notify_all();
     searchThread->join();
   }
+  stopAndJoinHelpers(*this);
 }
 
 void notifyAnswerWait(Searcher& s) {

@@ -81,9 +81,9 @@ constexpr uint64_t BENCH_CLUSTERS = 262144;  // 16 MB of 64-byte clusters
 }  // namespace
 
 uint32_t runBenchmark(Searcher& main) {
-  // The benchmark searches on this thread with the main Searcher, so a search
-  // still running on the search thread is ended first.
-  stopSearchAndWait(main);
+  // The benchmark searches on this thread with the main Searcher, so the
+  // search thread must be idle first.
+  waitForIdleSearch(main);
 
   printLine("Running benchmark");
   if (!allocateClusters(BENCH_CLUSTERS)) {

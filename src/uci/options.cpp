@@ -10,6 +10,7 @@
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 #include "uci/loop.h"
+#include "uci/search_commands.h"
 
 void uciCommand() {
   printLine(std::string("id name Tavrik ") + ENGINE_VERSION + BUILD_SUFFIX);
@@ -52,6 +53,8 @@ void setoptionCommand(Searcher& main, const std::vector<std::string>& t) {
     value = t[valueAt + 1];
   }
 
+  // Options change what a search reads: never under a running one.
+  auto idle = waitForIdleSearch(main);
   if (name == "Hash") {
     int32_t megabytes = parseInt(value);
     if (megabytes < 1 || !resize(double(megabytes), int(main.helperCount) + 1)) {

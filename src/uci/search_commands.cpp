@@ -15,12 +15,6 @@ namespace {
 
 bool searchPending(const Searcher& main) { return main.goSignal.load(std::memory_order_relaxed) != 0; }
 
-// Sets bits in the main Searcher's flags and wakes a search waiting to answer.
-void signalSearch(Searcher& main, uint8_t bits) {
-  main.flags.fetch_or(bits, std::memory_order_relaxed);
-  notifyAnswerWait(main);
-}
-
 void resetSearchTables(Searcher& s) {
   std::memset(s.moveStack, 0, sizeof s.moveStack);
   std::memset(s.movedPiece, 0, sizeof s.movedPiece);
@@ -72,7 +66,8 @@ void stopCommand(Searcher& main) {
   main.handedInfinite = false;
   main.handedPonder = false;
   main.ponderhitFlag.store(false, std::memory_order_relaxed);
-  signalSearch(main, FLAG_STOP);
+  main.flags.fetch_or(FLAG_STOP, std::memory_order_relaxed);
+  notifyAnswerWait(main);
 }
 
 void ponderhitCommand(Searcher& main) {
@@ -91,21 +86,29 @@ void ponderhitCommand(Searcher& main) {
   notifyAnswerWait(main);
 }
 
-void stopSearchAndWait(Searcher& main) {
+void stopSearch(Searcher& main) {
   main.handedInfinite = false;
   main.handedPonder = false;
   haltHelpers(main);
-  signalSearch(main, FLAG_STOP);
+  main.flags.fetch_or(FLAG_STOP, std::memory_order_relaxed);
+  notifyAnswerWait(main);
+}
+
+std::unique_lock<std::mutex> waitForIdleSearch(Searcher& main) {
+  if (searchPending(main) && (main.handedInfinite || main.handedPonder)) stopSearch(main);
   std::unique_lock<std::mutex> lock(main.mutex);
   main.idle.wait(lock, [&] { return !searchPending(main); });
+  return lock;
 }
 
 void isreadyCommand(Searcher& main) {
-  stopSearchAndWait(main);
+  stopSearch(main);
+  waitForIdleSearch(main);
   printLine("readyok");
 }
 
 void newGameCommand(Searcher& main) {
+  auto idle = waitForIdleSearch(main);
   for (uint32_t i = 0; i < main.helperCount; ++i) setStartPosition(main.helpers[i].position);
   setStartPosition(main.position);
   clear(int(main.helperCount) + 1);

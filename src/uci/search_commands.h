@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ void stopCommand(Searcher& main);
 void ponderhitCommand(Searcher& main);
 void isreadyCommand(Searcher& main);
 void newGameCommand(Searcher& main);
-// Ends a running search as isready does (its bestmove is printed) and waits
-// until the search thread is idle.
-void stopSearchAndWait(Searcher& main);
+// Asks the running search and its helpers to end, as isready does; its
+// bestmove is still printed.
+void stopSearch(Searcher& main);
+// Waits until the main search thread is idle and returns its mutex locked,
+// so a command may change what the search reads (positions, tables,
+// helpers). A search that would answer only on a command is stopped first.
+std::unique_lock<std::mutex> waitForIdleSearch(Searcher& main);

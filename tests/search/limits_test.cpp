@@ -1,0 +1,245 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board/tokens.h"
+#include "search/clock.h"
+#include "search/limits.h"
+#include "search/searcher.h"
+
+namespace {
+
+SearchLimits parsed(const std::string& line, bool whiteToMove = true) {
+  SearchLimits limits;
+  EXPECT_TRUE(parseGoLimits(limits, splitTokens(line), whiteToMove)) << line;
+  return limits;
+}
+
+struct BudgetCase {
+  const char* line;
+  uint32_t hardTime;
+  uint32_t softTime;
+};
+
+TEST(GoLimits, ClockBudgets) {
+  const BudgetCase cases[] = {
+      {"go wtime 60000 btime 60000 winc 1000", 6490, 1622},
+      {"go wtime 300000 btime 100000 winc 2000", 50980, 12745},
+      {"go wtime 10000 btime 5000 movestogo 20", 1477, 738},
+      {"go wtime 3000 btime 3000 movestogo 1", 1450, 725},
+      {"go wtime 150 btime 5000", 15, 3},
+      {"go", 0, 0},
+      // Two or more moves to go never plan beyond the clock that is left.
+      {"go wtime 1000 winc 3000 movestogo 2", 900, 450},
+      // Movetime overrides the clock; 0 means it was not given.
+      {"go wtime 60000 movetime 500", 500, 500},
+      {"go wtime 60000 btime 60000 winc 1000 movetime 0", 6490, 1622},
+      // Black to move reads btime and binc; White's increment is skipped.
+      {"go wtime 5000 btime 60000 winc 9000 binc 1000", 6490, 1622},
+  };
+  for (const BudgetCase& c : cases) {
+    bool white = std::string(c.line).find("binc") == std::string::npos;
+    SearchLimits l = parsed(c.line, white);
+    EXPECT_EQ(l.hardTime, c.hardTime) << c.line;
+    EXPECT_EQ(l.softTime, c.softTime) << c.line;
+  }
+}
+
+TEST(GoLimits, DepthNodesMovetimeAndInfiniteEndTheWalk) {
+  SearchLimits l = parsed("go depth 5 wtime 1000");
+  EXPECT_EQ(l.depthLimit, 5);
+  EXPECT_EQ(l.timeLeft, 0u);
+
+  l = parsed("go wtime 1000 btime 1000 depth 5");
+  EXPECT_EQ(l.depthLimit, 5);
+  EXPECT_EQ(l.timeLeft, 900u);  // less the 100 ms reserve
+  EXPECT_EQ(l.opponentTime, 1000u);
+
+  l = parsed("go infinite depth 5");
+  EXPECT_TRUE(l.infinite);
+  EXPECT_EQ(l.depthLimit, 0);
+
+  l = parsed("go nodes 20000 movetime 40");
+  EXPECT_EQ(l.nodeLimit, 20000u);
+  EXPECT_EQ(l.moveTime, 0u);
+
+  // Unknown words and "ponder" anywhere are skipped.
+  l = parsed("go ponder searchmoves e2e4 movetime 300");
+  EXPECT_EQ(l.moveTime, 300u);
+  EXPECT_FALSE(l.infinite);
+}
+
+TEST(GoLimits, OtherSidesIncrementIsSkippedWithItsValue) {
+  SearchLimits l = parsed("go winc 500 wtime 1000", false);
+  EXPECT_EQ(l.increment, 0u);
+  EXPECT_EQ(l.timeLeft, 0u);
+  EXPECT_EQ(l.opponentTime, 1000u);
+}
+
+TEST(GoLimits, ValueWordWithoutValueIsInvalid) {
+  for (const char* line : {"go depth", "go wtime", "go wtime 1000 btime", "go nodes", "go movetime", "go movestogo",
+                           "go winc"}) {
+    SearchLimits l;
+    EXPECT_FALSE(parseGoLimits(l, splitTokens(line), true)) << line;
+  }
+  // The skipped increment of the other side takes no value.
+  SearchLimits l;
+  EXPECT_TRUE(parseGoLimits(l, splitTokens("go winc"), false));
+  EXPECT_TRUE(parseGoLimits(l, splitTokens("go binc"), true));
+}
+
+TEST(GoLimits, NegativeAndNonNumericValuesReadAsZero) {
+  SearchLimits l = parsed("go wtime -120 btime -5 winc -10 movestogo -3");
+  EXPECT_EQ(l.timeLeft, 0u);
+  EXPECT_EQ(l.opponentTime, 0u);
+  EXPECT_EQ(l.increment, 0u);
+  EXPECT_EQ(l.movesToGo, 0u);
+  EXPECT_EQ(l.hardTime, 0u);
+  EXPECT_EQ(l.softTime, 0u);
+
+  EXPECT_EQ(parsed("go movetime -5").moveTime, 0u);
+  EXPECT_EQ(parsed("go nodes -1").nodeLimit, 0u);
+  EXPECT_EQ(parsed("go wtime 1000 btime -7", false).timeLeft, 0u);
+  EXPECT_EQ(parsed("go wtime abc").timeLeft, 0u);
+  EXPECT_EQ(parsed("go wtime 2500ms").timeLeft, 2400u);
+}
+
+TEST(GoLimits, ParsingResetsTheRecord) {
+  SearchLimits l = parsed("go infinite");
+  ASSERT_TRUE(parseGoLimits(l, splitTokens("go depth 3"), true));
+  EXPECT_FALSE(l.infinite);
+  EXPECT_EQ(l.depthLimit, 3);
+}
+
+class CheckStopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s->startTime = nowMs();
+    s->flags = FLAG_TIMED;
+  }
+  std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
+};
+
+TEST_F(CheckStopTest, NodeLimitHaltsAtTheLimitWithoutReadingTheClock) {
+  s->limits.nodeLimit = 10000;
+  s->limits.hardTime = 0;  // would halt at once if the clock were read
+  s->nodes = 9999;
+  for (int i = 0; i < 3000; ++i) ASSERT_FALSE(checkStop(*s));
+  s->nodes = 10000;
+  EXPECT_TRUE(checkStop(*s));
+  EXPECT_TRUE(s->flags & FLAG_HALT);
+}
+
+TEST_F(CheckStopTest, ClockIsReadOnFirstCallThenEvery1024) {
+  s->limits.hardTime = 0;
+  EXPECT_TRUE(checkStop(*s));  // counter starts at 1023
+
+  s->flags = FLAG_TIMED;
+  s->checkCounter = 0;
+  for (int i = 1; i < 1024; ++i) ASSERT_FALSE(checkStop(*s)) << "call " << i;
+  EXPECT_TRUE(checkStop(*s));
+}
+
+TEST_F(CheckStopTest, ClockAppliesOnlyToTimedSearchesWithoutOtherLimits) {
+  s->limits.hardTime = 0;
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    bool infinite;
+    int depthLimit;
+  };
+  for (const Case& c : {Case{"infinite flag", FLAG_INFINITE, false, 0}, Case{"infinite limits", FLAG_TIMED, true, 0},
+                        Case{"depth limit", FLAG_TIMED, false, 8}}) {
+    s->flags = c.flags;
+    s->limits.infinite = c.infinite;
+    s->limits.depthLimit = c.depthLimit;
+    s->checkCounter = 1023;
+    EXPECT_FALSE(checkStop(*s)) << c.what;
+  }
+}
+
+TEST_F(CheckStopTest, StopBitsAndAbortEndTheSearch) {
+  s->limits.infinite = true;
+  s->flags = FLAG_INFINITE | FLAG_STOP;
+  EXPECT_TRUE(checkStop(*s));
+
+  s->flags = FLAG_INFINITE;
+  s->abortFlag = true;
+  EXPECT_TRUE(checkStop(*s));
+  EXPECT_TRUE(s->flags & FLAG_HALT);
+}
+
+TEST_F(CheckStopTest, PonderhitBringsBackTheSavedLimits) {
+  s->limits.infinite = true;
+  s->savedLimits.nodeLimit = 500;
+  s->nodes = 600;
+  s->flags = FLAG_TIMED | FLAG_PONDERHIT;
+  EXPECT_TRUE(checkStop(*s));
+  EXPECT_EQ(s->limits.nodeLimit, 500u);
+  EXPECT_FALSE(s->limits.infinite);
+  EXPECT_FALSE(s->flags & FLAG_PONDERHIT);
+}
+
+TEST(ScoreDrop, ExtendsSoftTimeFromDepthEightUpToTheHardTime) {
+  auto s = std::make_unique<Searcher>();
+  SearchLimits& l = s->limits;
+  l.hardTime = 5000;
+  l.softTime = 1000;
+  l.lastScore = 100;
+
+  s->rootDepth = 7;
+  applyScoreDrop(*s, 0);
+  EXPECT_EQ(l.softTime, 1000u);
+  EXPECT_EQ(l.lastScore, 0);
+
+  s->rootDepth = 8;
+  l.lastScore = 100;
+  applyScoreDrop(*s, 80);  // x = 20 / 80 + 1
+  EXPECT_EQ(l.softTime, 1250u);
+  applyScoreDrop(*s, 90);  // rising: unchanged
+  EXPECT_EQ(l.softTime, 1250u);
+  applyScoreDrop(*s, -400);  // x capped at 1.5, drops compound
+  EXPECT_EQ(l.softTime, 1875u);
+
+  l.hardTime = 2000;
+  applyScoreDrop(*s, -1000);
+  EXPECT_EQ(l.softTime, 2000u);
+  EXPECT_EQ(l.lastScore, -1000);
+}
+
+TEST(IterationEnd, LimitKindsInPrecedenceOrder) {
+  auto s = std::make_unique<Searcher>();
+  struct Case {
+    const char* what;
+    bool infinite;
+    int depthLimit;
+    uint32_t nodeLimit;
+    uint32_t softTime;
+    int rootDepth;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"infinite beats depth", true, 3, 0, 0, 9, false},
+      {"depth reached", false, 5, 0, 0, 5, true},
+      {"depth not reached, clock ignored", false, 5, 0, 0, 4, false},
+      {"nodes never end at iteration end", false, 0, 100, 0, 9, false},
+      {"soft time used up", false, 0, 0, 0, 1, true},
+      {"soft time left", false, 0, 0, 1000000, 1, false},
+  };
+  for (const Case& c : cases) {
+    s->flags = FLAG_TIMED;
+    s->startTime = nowMs();
+    s->limits = SearchLimits{};
+    s->limits.infinite = c.infinite;
+    s->limits.depthLimit = c.depthLimit;
+    s->limits.nodeLimit = c.nodeLimit;
+    s->limits.softTime = c.softTime;
+    s->rootDepth = c.rootDepth;
+    EXPECT_EQ(iterationShouldStop(*s), c.stops) << c.what;
+    EXPECT_EQ(bool(s->flags & FLAG_HALT), c.stops) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board/attacks.h"
+#include "board/movetext.h"
+#include "board/position.h"
+#include "board/tokens.h"
+#include "board/zobrist.h"
+#include "eval/tables.h"
+#include "eval/weights.h"
+#include "search/limits.h"
+#include "search/searcher.h"
+#include "search/think.h"
+#include "search/tt.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+void initTables() {
+  static const bool built = [] {
+    initAttackTables();
+    initZobrist();
+    computeParamOffsets();
+    loadDefaultWeights();
+    buildEvalTables(Weights);
+    return true;
+  }();
+  (void)built;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST(InfoLine, ScoreForms) {
+  struct Case {
+    int score;
+    const char* text;
+  };
+  const Case cases[] = {
+      {35, " score cp 35 "},       {-12, " score cp -12 "},      {32638, " score cp 32638 "},
+      {-32638, " score cp -32638 "}, {22632, " score cp 22632 "},  {32766, " score mate 1 "},
+      {32764, " score mate 2 "},   {32762, " score mate 3 "},    {32639, " score mate 65 "},
+      {-32765, " score mate -1 "}, {-32763, " score mate -2 "},  {-32639, " score mate -64 "},
+  };
+  const Move e2e4 = makeMoveWord(52, 36, 0, 0, PAWN | WHITE);
+  for (const Case& c : cases) {
+    std::string line = formatInfo(3, 5, c.score, 12, 345, 0, 0, &e2e4, 1, e2e4);
+    EXPECT_NE(line.find(c.text), std::string::npos) << c.score << ": " << line;
+  }
+}
+
+TEST(InfoLine, PartsInOrderWithSpeedOnlyWhenKnown) {
+  const Move pv[] = {makeMoveWord(52, 36, 0, 0, PAWN | WHITE), makeMoveWord(12, 28, 0, 0, PAWN | BLACK)};
+  EXPECT_EQ(formatInfo(7, 11, 17, 1500, 123456789012ULL, 3, 0, pv, 2, pv[0]),
+            "info depth 7 seldepth 11 score cp 17 time 1500 nodes 123456789012 tbhits 3 pv e2e4 e7e5");
+  EXPECT_EQ(formatInfo(7, 11, 17, 1500, 900, 3, 600, pv, 2, pv[0]),
+            "info depth 7 seldepth 11 score cp 17 time 1500 nodes 900 tbhits 3 nps 600 pv e2e4 e7e5");
+  // An empty variation shows the best move instead.
+  EXPECT_EQ(formatInfo(1, 1, 0, 0, 1, 0, 0, pv, 0, pv[1]),
+            "info depth 1 seldepth 1 score cp 0 time 0 nodes 1 tbhits 0 pv e7e5");
+}
+
+class ThinkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    initTables();
+    ASSERT_TRUE(allocateClusters(65536));
+  }
+
+  void SetUp() override {
+    clear(1);
+    s->isMain = true;
+    s->tbProbeDepth = 1;
+  }
+
+  // Runs one search on the calling thread as the search thread would and
+  // returns what it printed.
+  std::vector<std::string> run(const std::string& fen, const std::string& go, uint64_t* nodes = nullptr) {
+    EXPECT_TRUE(setFen(s->position, fen)) << fen;
+    SearchLimits limits;
+    EXPECT_TRUE(parseGoLimits(limits, splitTokens(go), s->position.stm == WHITE));
+    s->flags = 0;
+    testing::internal::CaptureStdout();
+    uint64_t n = think(*s, limits, 1, false, false);
+    if (nodes) *nodes = n;
+    return lines(testing::internal::GetCapturedStdout());
+  }
+
+  std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
+};
+
+TEST_F(ThinkTest, GameOverAnswers) {
+  struct Case {
+    const char* fen;
+    const char* resultLine;
+    bool hasMove;
+  };
+  const Case cases[] = {
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0 {White mates}", false},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}", false},
+      {"7k/8/6K1/8/8/8/8/R7 w - - 100 80", "1/2-1/2 {Fifty moves rule}", true},
+      {"7k/8/6K1/8/8/8/8/1B6 w - - 0 80", "1/2-1/2 {Insufficient material}", true},
+  };
+  for (const Case& c : cases) {
+    uint64_t nodes = 99;
+    auto out = run(c.fen, "go wtime 1000 btime 1000", &nodes);
+    ASSERT_EQ(out.size(), 3u) << c.fen;
+    EXPECT_EQ(out[0], c.resultLine);
+    EXPECT_EQ(out[1], "");
+    if (c.hasMove) {
+      ASSERT_TRUE(startsWith(out[2], "bestmove ")) << out[2];
+      EXPECT_NE(parseMove(out[2].substr(9), s->position), MOVE_NONE) << out[2];
+    } else {
+      EXPECT_EQ(out[2], "bestmove 0000");
+    }
+    EXPECT_EQ(nodes, 0u);
+  }
+}
+
+TEST_F(ThinkTest, OnlyMoveIsPlayedAtOnceUnderClockLimits) {
+  const char* fen = "k7/8/8/8/8/8/1q6/K7 w - - 0 1";
+  uint64_t nodes = 0;
+  EXPECT_EQ(run(fen, "go wtime 1000 btime 1000", &nodes), std::vector<std::string>{"bestmove a1b2"});
+  EXPECT_EQ(nodes, 1u);
+  EXPECT_EQ(run(fen, "go depth 3", &nodes), std::vector<std::string>{"bestmove a1b2"});
+
+  // With movetime the only move is searched all the same.
+  auto out = run(fen, "go movetime 30", &nodes);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_TRUE(startsWith(out[0], "info depth 1 "));
+  EXPECT_EQ(out.back(), "bestmove a1b2");
+  EXPECT_GT(nodes, 1u);
+}
+
+TEST_F(ThinkTest, DepthLimitEndsAfterThatIterationWithPonderMove) {
+  uint64_t nodes = 0;
+  auto out = run(START_FEN, "go depth 5", &nodes);
+  ASSERT_EQ(out.size(), 6u);
+  for (int d = 1; d <= 5; ++d) EXPECT_TRUE(startsWith(out[d - 1], "info depth " + std::to_string(d) + " ")) << out[d - 1];
+  // A search this short has no speed yet.
+  EXPECT_EQ(out[4].find(" nps "), std::string::npos);
+  auto answer = splitTokens(out[5]);
+  ASSERT_EQ(answer.size(), 4u) << out[5];
+  EXPECT_EQ(answer[0], "bestmove");
+  EXPECT_EQ(answer[2], "ponder");
+  EXPECT_EQ(answer[1], moveToUci(s->bestPv[0]));
+  EXPECT_EQ(answer[3], moveToUci(s->bestPv[1]));
+  EXPECT_EQ(nodes, s->nodes.load());
+}
+
+// Level 0 runs no iteration: the answer is the legal move of the
+// game-result test.
+TEST_F(ThinkTest, SkillLevelZeroAnswersWithoutSearching) {
+  s->skillLevel = 0;
+  uint64_t nodes = 1;
+  auto out = run(START_FEN, "go depth 20", &nodes);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(startsWith(out[0], "bestmove "));
+  EXPECT_NE(parseMove(out[0].substr(9), s->position), MOVE_NONE);
+  EXPECT_EQ(nodes, 0u);
+}
+
+TEST_F(ThinkTest, NodeLimitStopsInsideAnIteration) {
+  uint64_t nodes = 0;
+  auto out = run(START_FEN, "go nodes 10000", &nodes);
+  EXPECT_GE(nodes, 10000u);
+  EXPECT_LE(nodes, 10000u + MAX_PLY);
+  ASSERT_FALSE(out.empty());
+  EXPECT_TRUE(startsWith(out.back(), "bestmove "));
+}
+
+TEST_F(ThinkTest, MateScores) {
+  auto out = run("6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1", "go depth 4");
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_NE(out[out.size() - 2].find(" score mate 1 "), std::string::npos) << out[out.size() - 2];
+  EXPECT_TRUE(startsWith(out.back(), "bestmove e1e8"));
+
+  // The only move walks into a mate in one.
+  out = run("7k/8/8/8/8/1r6/r7/7K w - - 0 1", "go movetime 100");
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_NE(out[out.size() - 2].find(" score mate -1 "), std::string::npos) << out[out.size() - 2];
+  EXPECT_TRUE(startsWith(out.back(), "bestmove h1g1"));
+}
+
+TEST_F(ThinkTest, SilentSearchPrintsNothing) {
+  s->flags = 0;
+  ASSERT_TRUE(setFen(s->position, START_FEN));
+  SearchLimits limits;
+  ASSERT_TRUE(parseGoLimits(limits, splitTokens("go depth 4"), true));
+  testing::internal::CaptureStdout();
+  uint64_t nodes = think(*s, limits, 1, false, true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_GT(nodes, 0u);
+  EXPECT_EQ(s->rootDepth, 4);
+}
+
+std::string syzygyDir() { return TAVRIK_SOURCE_DIR "/../shared/syzygy"; }
+
+TEST_F(ThinkTest, RootTablebaseMove) {
+  const char* fen = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
+  ASSERT_TRUE(setFen(s->position, fen));
+  EXPECT_EQ(probeRootTablebase(*s), MOVE_NONE);  // no tables loaded
+  if (!std::filesystem::exists(syzygyDir() + "/KRvK.rtbw")) GTEST_SKIP() << "no Syzygy tables";
+  tbInit(syzygyDir());
+  Move m = probeRootTablebase(*s);
+  EXPECT_NE(m, MOVE_NONE);
+  EXPECT_EQ(parseMove(moveToUci(m), s->position), m);
+
+  // Played at once, without an info line.
+  EXPECT_EQ(run(fen, "go depth 10"), std::vector<std::string>{"bestmove " + moveToUci(m)});
+
+  // While castling is possible the tables do not know the position.
+  ASSERT_TRUE(setFen(s->position, "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"));
+  EXPECT_EQ(probeRootTablebase(*s), MOVE_NONE);
+  // More pieces than the tables cover.
+  ASSERT_TRUE(setFen(s->position, START_FEN));
+  EXPECT_EQ(probeRootTablebase(*s), MOVE_NONE);
+  tbInit("<empty>");
+}
+
+}  // namespace
