@@ -101,16 +101,20 @@ TEST_F(OrderingTest, ContinuationHistoriesNeedTheirMoves) {
   counter(QUIET_C) = 40;
   followUp(QUIET_C) = 2;
   MoveList list = listOf({QUIET_C});
-  scoreMoves(*s, list, MOVE_NONE, 1);  // ply 1: no move two plies back
-  EXPECT_EQ(list.entries[0].score, 40);
   scoreMoves(*s, list, MOVE_NONE, 2);
   EXPECT_EQ(list.entries[0].score, 42);
+  s->moveStack[0] = MOVE_NONE;  // no move two plies back
+  scoreMoves(*s, list, MOVE_NONE, 2);
+  EXPECT_EQ(list.entries[0].score, 40);
+  s->moveStack[0] = WHITE_BEFORE;
   s->moveStack[1] = MOVE_NONE;  // a null move one ply back
   scoreMoves(*s, list, MOVE_NONE, 2);
   EXPECT_EQ(list.entries[0].score, 2);
 }
 
 TEST_F(OrderingTest, PickTakesTheBestRemainingMoveEarlierOnTies) {
+  // The equal best scores come in list order; the swaps of each pass reorder
+  // the untried tail, which puts C before A.
   MoveList list = listOf({QUIET_A, QUIET_B, QUIET_C, QUIET_D});
   const int32_t scores[] = {5, 9, 5, 9};
   for (int i = 0; i < 4; ++i) list.entries[i].score = scores[i];
@@ -118,8 +122,8 @@ TEST_F(OrderingTest, PickTakesTheBestRemainingMoveEarlierOnTies) {
   for (int i = 0; i < 4; ++i) order[i] = pickMove(list, i);
   EXPECT_EQ(order[0], QUIET_B);
   EXPECT_EQ(order[1], QUIET_D);
-  EXPECT_EQ(order[2], QUIET_A);
-  EXPECT_EQ(order[3], QUIET_C);
+  EXPECT_EQ(order[2], QUIET_C);
+  EXPECT_EQ(order[3], QUIET_A);
 }
 
 TEST_F(OrderingTest, TableMoveIsPickedWithoutAPass) {

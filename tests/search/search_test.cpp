@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "board/movetext.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "search/search.h"
+#include "search/searcher.h"
+#include "search/tt.h"
+
+namespace {
+
+// White: Ra8 mates at once.
+const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+// White: Kf7 (or Kg6) and the queen mates next move; no mate in one.
+const char* MATE_IN_TWO = "7k/8/5K2/8/8/8/8/Q7 w - - 0 1";
+// White: Qg8+ Rxg8 Nf7 is a smothered mate; nothing mates sooner. The quiet
+// mating move after a queen sacrifice is pruned at shallow depths.
+const char* SMOTHERED_MATE = "4r2k/6pp/7N/3Q4/8/8/5PPP/6K1 w - - 0 1";
+// Black to move is checkmated.
+const char* MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+// Black to move has no move and is not in check.
+const char* STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+// White wins the queen with the fork Nc7+.
+const char* FORK = "q3k3/5ppp/8/1N6/8/8/5PPP/6K1 w - - 0 1";
+// White to move mates with Rh1; after a pass Black's only move Kh7 runs
+// into the same mate.
+const char* MATE_BEHIND_PASS = "7k/5K2/8/8/8/8/8/R7 w - - 0 1";
+// Black to move: Kh7 is the only legal move.
+const char* ONE_MOVE = "7k/5K2/8/8/8/8/8/R7 b - - 0 1";
+// Quiet middlegame position without captures for White.
+const char* QUIET = "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2";
+// King and pawn against king: no capture for either side.
+const char* PAWN_ENDING = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(allocateClusters(1 << 16));
+    TT.generation = 0;
+    s->tbProbeDepth = 1;
+  }
+
+  void load(const char* fen) { ASSERT_TRUE(setFen(s->position, fen)) << fen; }
+
+  // Iterative deepening with the full window, as the root iterations 1 to 3 do.
+  int deepen(int depth) {
+    int score = 0;
+    for (int d = 1; d <= depth; ++d) {
+      s->rootDepth = d;
+      score = search(*s, -MATE_SCORE, MATE_SCORE, d, 0, false, true, MOVE_NONE);
+    }
+    return score;
+  }
+
+  std::string pvText() const {
+    std::string text;
+    for (int i = 0; i < s->pvLength[0]; ++i) text += (i ? " " : "") + moveToUci(s->pv[0][i]);
+    return text;
+  }
+
+  int staticEval() { return evaluate(s->evalScratch, s->position, s->pawnTable); }
+
+  bool tableHas(int ply, TTHit& hit) { return probe(fullKey(s->position), ply, hit); }
+
+  std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
+};
+
+TEST_F(SearchTest, MateInOneScoresMateAtPlyOne) {
+  load(MATE_IN_ONE);
+  EXPECT_EQ(deepen(3), MATE_SCORE - 1);
+  EXPECT_EQ(pvText(), "a1a8");
+}
+
+TEST_F(SearchTest, MateInTwoScoresMateAtPlyThree) {
+  load(MATE_IN_TWO);
+  EXPECT_EQ(deepen(5), MATE_SCORE - 3);
+  EXPECT_EQ(s->pvLength[0], 3);
+  load(SMOTHERED_MATE);
+  EXPECT_EQ(deepen(12), MATE_SCORE - 3);
+  EXPECT_EQ(pvText(), "d5g8 e8g8 h6f7");
+}
+
+TEST_F(SearchTest, TacticalWinIsFound) {
+  load(FORK);
+  const int before = staticEval();
+  const int score = deepen(6);
+  EXPECT_EQ(moveToUci(s->pv[0][0]), "b5c7");
+  EXPECT_LT(before, -300);
+  EXPECT_GT(score, 200);
+}
+
+TEST_F(SearchTest, StalemateScoresZero) {
+  load(STALEMATE);
+  EXPECT_EQ(deepen(4), 0);
+  EXPECT_EQ(s->pvLength[0], 0);
+}
+
+TEST_F(SearchTest, CheckmateScoresByPly) {
+  load(MATED);
+  for (int ply : {1, 5, 20}) {
+    EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, ply, false, false, MOVE_NONE), ply - MATE_SCORE) << ply;
+  }
+  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, 5, false, false, MOVE_NONE), -32762);
+  // The quiescence search sees the same mate and keeps it as an upper bound.
+  EXPECT_EQ(qsearch(*s, -100, 100, 3, 0), 3 - MATE_SCORE);
+  TTHit hit;
+  ASSERT_TRUE(tableHas(3, hit));
+  EXPECT_EQ(hit.depth, 0);
+  EXPECT_EQ(hit.bound, BOUND_UPPER);
+}
+
+TEST_F(SearchTest, MateBehindANullMoveReturnsBeta) {
+  load(MATE_BEHIND_PASS);
+  // Close enough above beta that reverse futility does not cut first.
+  const int beta = staticEval() - 50;
+  EXPECT_EQ(search(*s, beta - 1, beta, 7, 1, false, false, MOVE_NONE), beta);
+  // Without the pass the mate itself is found.
+  ASSERT_TRUE(allocateClusters(1 << 16));
+  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, 1, false, false, MOVE_NONE), MATE_SCORE - 2);
+}
+
+TEST_F(SearchTest, VerificationWithoutOtherMovesScoresMatedAndStoresNothing) {
+  load(ONE_MOVE);
+  const Move only = parseMove("h8h7", s->position);
+  ASSERT_NE(only, MOVE_NONE);
+  EXPECT_EQ(search(*s, -50, -49, 3, 2, false, false, only), 2 - MATE_SCORE);
+  TTHit hit;
+  EXPECT_FALSE(tableHas(2, hit));
+}
+
+TEST_F(SearchTest, HaltReturnsZeroAndLeavesTheRootEntryOfTheLastFinishedIteration) {
+  load(FORK);
+  s->limits.nodeLimit = 2000;
+  int depth = 0;
+  int score = 0;
+  while (!(s->flags.load() & FLAG_HALT)) {
+    s->rootDepth = ++depth;
+    score = search(*s, -MATE_SCORE, MATE_SCORE, depth, 0, false, true, MOVE_NONE);
+  }
+  EXPECT_EQ(score, 0);
+  ASSERT_GT(depth, 1);
+  // The halting node is the one that counted the limit; the levels above it
+  // return at once.
+  EXPECT_GE(s->nodes.load(), 2000u);
+  EXPECT_LT(s->nodes.load(), 2050u);
+  TTHit hit;
+  ASSERT_TRUE(tableHas(0, hit));
+  EXPECT_EQ(hit.depth, depth - 1);
+}
+
+TEST_F(SearchTest, SameSearchTwiceGivesTheSameTree) {
+  load(FORK);
+  const int score = deepen(7);
+  const uint64_t nodes = s->nodes.load();
+  s = std::make_unique<Searcher>();
+  s->tbProbeDepth = 1;
+  ASSERT_TRUE(allocateClusters(1 << 16));
+  load(FORK);
+  EXPECT_EQ(deepen(7), score);
+  EXPECT_EQ(s->nodes.load(), nodes);
+}
+
+TEST_F(SearchTest, DepthZeroRunsQuiescenceOnlyAboveSkillTen) {
+  load(PAWN_ENDING);
+  s->skillLevel = 11;
+  search(*s, -MATE_SCORE, MATE_SCORE, 0, 1, false, false, MOVE_NONE);
+  EXPECT_EQ(s->nodes.load(), 1u);  // no capture to try
+  s->nodes = 0;
+  s->skillLevel = 10;
+  search(*s, -MATE_SCORE, MATE_SCORE, 0, 1, false, false, MOVE_NONE);
+  EXPECT_GT(s->nodes.load(), 1u);
+}
+
+TEST_F(SearchTest, PlyLimitReturnsTheStaticEvaluation) {
+  load(QUIET);
+  const int eval = staticEval();
+  EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), eval);
+  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 4, 127, false, false, MOVE_NONE), eval);
+  EXPECT_EQ(s->nodes.load(), 2u);
+  load(MATED);
+  EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), 0);
+}
+
+TEST_F(SearchTest, QuiescenceStandsPatWithoutStoring) {
+  load(QUIET);
+  const int eval = staticEval();
+  EXPECT_EQ(qsearch(*s, eval - 10, eval, 2, 0), eval);
+  TTHit hit;
+  EXPECT_FALSE(tableHas(2, hit));
+  // Below beta the evaluation is returned and kept as an upper bound.
+  EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 2, 0), eval);
+  ASSERT_TRUE(tableHas(2, hit));
+  EXPECT_EQ(hit.bound, BOUND_UPPER);
+  EXPECT_EQ(hit.score, eval);
+}
+
+TEST_F(SearchTest, QuiescenceSkipsOnlyLosingCaptures) {
+  // Qxd5 loses the queen to exd5's recapture; Nxd5 trades evenly.
+  load("4k3/8/4p3/3p4/8/8/3Q4/4K3 w - - 0 1");
+  qsearch(*s, -MATE_SCORE, MATE_SCORE, 1, 0);
+  EXPECT_EQ(s->nodes.load(), 1u);
+  s->nodes = 0;
+  load("4k3/8/2n5/3n4/8/4N3/8/4K3 w - - 0 1");
+  qsearch(*s, -MATE_SCORE, MATE_SCORE, 1, 0);
+  EXPECT_GT(s->nodes.load(), 1u);
+}
+
+TEST_F(SearchTest, QuiescenceEntryDepthDependsOnTheLevel) {
+  load(QUIET);
+  const uint64_t key = fullKey(s->position);
+  store(MOVE_NONE, -1234, -1, 2, BOUND_UPPER, key);
+  TTHit hit;
+  // Deeper levels accept the depth -1 entry and cut without storing.
+  EXPECT_EQ(qsearch(*s, 99, 100, 2, -1), -1234);
+  ASSERT_TRUE(tableHas(2, hit));
+  EXPECT_EQ(hit.depth, -1);
+  // The first level needs depth 0: it searches and stores its own result.
+  EXPECT_EQ(qsearch(*s, 99, 100, 2, 0), -1234);
+  ASSERT_TRUE(tableHas(2, hit));
+  EXPECT_EQ(hit.depth, 0);
+}
+
+}  // namespace
