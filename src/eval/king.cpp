@@ -45,34 +45,41 @@ ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const Paw
   scratch.attacks[KING | c] |= zone;
   scratch.attacks[c] |= zone;
 
-  // Squares an enemy piece could check from without being taken at once:
-  // undefended, or defended once by the queen or king only and attacked twice.
-  const Bitboard lightlyDefended = scratch.attacked2[enemy] & ~scratch.attacked2[c] &
-                                   (scratch.attacks[QUEEN | c] | scratch.attacks[KING | c]);
-  const Bitboard safe = ~pos.colourBB[enemy] & (~scratch.attacks[c] | lightlyDefended);
-
-  Bitboard rookChecks = 0, queenChecks = 0, bishopChecks = 0, knightChecks = 0;
-  if (pos.count[ROOK | enemy]) rookChecks = rookAttacks(k, occupancy) & scratch.attacks[ROOK | enemy] & safe;
-  if (pos.count[QUEEN | enemy])
-    queenChecks = queenAttacks(k, occupancy) & scratch.attacks[QUEEN | enemy] & safe & ~rookChecks;
-  if (pos.count[BISHOP | enemy])
-    bishopChecks = bishopAttacks(k, occupancy) & scratch.attacks[BISHOP | enemy] & safe & ~queenChecks;
-  if (pos.count[KNIGHT | enemy]) knightChecks = KnightAttacks[k] & scratch.attacks[KNIGHT | enemy] & safe;
-
-  if (rookChecks) score += RookSafeChecksPenalty;
-  if (queenChecks) score += QueenSafeChecksPenalty;
-  if (bishopChecks) score += BishopSafeChecksPenalty;
-  if (knightChecks) score += KnightSafeChecksPenalty;
+  const SafeChecks checks = findSafeChecks(c, pos, scratch, occupancy);
+  if (checks.rook) score += RookSafeChecksPenalty;
+  if (checks.queen) score += QueenSafeChecksPenalty;
+  if (checks.bishop) score += BishopSafeChecksPenalty;
+  if (checks.knight) score += KnightSafeChecksPenalty;
 
   // King danger: the weight of the attackers, the undefended squares of the
   // zone the enemy hits, and the safe checks.
   const int danger = scratch.kingAttackers[enemy] * scratch.kingAttackWeight[enemy] + KingDangerInit +
                      popcount(zone & scratch.attacks[enemy] & ~before) * KingDangerWeakSquares +
-                     popcount(knightChecks) * KingDangerKnightChecks +
-                     popcount(bishopChecks) * KingDangerBishopChecks +
-                     popcount(rookChecks) * KingDangerRookChecks + popcount(queenChecks) * KingDangerQueenChecks +
+                     popcount(checks.knight) * KingDangerKnightChecks +
+                     popcount(checks.bishop) * KingDangerBishopChecks +
+                     popcount(checks.rook) * KingDangerRookChecks + popcount(checks.queen) * KingDangerQueenChecks +
                      (pos.count[QUEEN | enemy] ? 0 : KingDangerNoEnemyQueen);
   return score - kingDangerPenalty(danger);
+}
+
+// Squares an enemy piece could check from without being taken at once:
+// undefended, or defended once by the queen or king only and attacked twice.
+// A square counts for one kind only: rook before queen before bishop.
+SafeChecks findSafeChecks(Color c, const Position& pos, const EvalScratch& scratch, Bitboard occupancy) {
+  const Color enemy = c ^ 1;
+  const Square k = pos.kingSq[c];
+  const Bitboard lightlyDefended = scratch.attacked2[enemy] & ~scratch.attacked2[c] &
+                                   (scratch.attacks[QUEEN | c] | scratch.attacks[KING | c]);
+  const Bitboard safe = ~pos.colourBB[enemy] & (~scratch.attacks[c] | lightlyDefended);
+
+  SafeChecks checks{0, 0, 0, 0};
+  if (pos.count[ROOK | enemy]) checks.rook = rookAttacks(k, occupancy) & scratch.attacks[ROOK | enemy] & safe;
+  if (pos.count[QUEEN | enemy])
+    checks.queen = queenAttacks(k, occupancy) & scratch.attacks[QUEEN | enemy] & safe & ~checks.rook;
+  if (pos.count[BISHOP | enemy])
+    checks.bishop = bishopAttacks(k, occupancy) & scratch.attacks[BISHOP | enemy] & safe & ~checks.queen;
+  if (pos.count[KNIGHT | enemy]) checks.knight = KnightAttacks[k] & scratch.attacks[KNIGHT | enemy] & safe;
+  return checks;
 }
 
 ScorePair kingDangerPenalty(int danger) {

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+#include "eval/weights.h"
+
+// Helpers shared by the evaluation tests.
+
+inline std::unique_ptr<Position> positionFrom(const std::string& fen) {
+  auto pos = std::make_unique<Position>();
+  EXPECT_TRUE(setFen(*pos, fen)) << fen;
+  return pos;
+}
+
+// The set of the squares named in a space-separated list such as "e2 e4".
+inline Bitboard squares(const std::string& names) {
+  Bitboard b = 0;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    if (names[i] >= 'a' && names[i] <= 'h' && names[i + 1] >= '1' && names[i + 1] <= '8') {
+      b |= squareBit(('8' - names[i + 1]) * 8 + (names[i] - 'a'));
+      ++i;
+    }
+  }
+  return b;
+}
+
+struct ParamValues {
+  const char* name;
+  std::vector<int32_t> values;  // a single value fills every entry
+};
+
+// Tests that isolate one term: every weight 0 except the ones named, so a
+// term's result counts how often it applied. The defaults come back after
+// each test.
+class IsolatedWeights : public testing::Test {
+ protected:
+  void TearDown() override {
+    loadDefaultWeights();
+    buildEvalTables(Weights);
+  }
+
+  static void useOnly(std::initializer_list<ParamValues> params) {
+    std::vector<int32_t> weights(WEIGHT_COUNT, 0);
+    for (const ParamValues& p : params) {
+      int index = findParam(p.name);
+      ASSERT_GE(index, 0) << p.name;
+      const WeightParam& param = WeightParams[index];
+      for (int i = 0; i < param.count; ++i) {
+        size_t from = p.values.size() == 1 ? 0 : size_t(i);
+        if (from < p.values.size()) weights[size_t(param.offset + i)] = p.values[from];
+      }
+    }
+    buildEvalTables(weights);
+  }
+};
+
+// Runs the steps of evaluate that come before the king terms, so a test can
+// call a later term on a scratch filled exactly as evaluate fills it.
+struct PreparedEval {
+  std::unique_ptr<Position> pos;
+  EvalScratch scratch{};
+  PawnEntry entry{};
+  Bitboard occupancy = 0;
+  Bitboard kingZones[2] = {0, 0};
+
+  explicit PreparedEval(const std::string& fen) : pos(positionFrom(fen)) {
+    buildPawnEntry(entry, *pos);
+    occupancy = pos->colourBB[WHITE] | pos->colourBB[BLACK];
+    kingZones[WHITE] = KingAttacks[pos->kingSq[WHITE]];
+    kingZones[BLACK] = KingAttacks[pos->kingSq[BLACK]];
+    pawns[WHITE] = evalPawns(WHITE, *pos, scratch, entry, occupancy);
+    pawns[BLACK] = evalPawns(BLACK, *pos, scratch, entry, occupancy);
+    for (Color c : {WHITE, BLACK}) knights[c] = evalKnights(c, *pos, scratch, entry, occupancy, kingZones);
+    for (Color c : {WHITE, BLACK}) bishops[c] = evalBishops(c, *pos, scratch, entry, occupancy, kingZones);
+    for (Color c : {WHITE, BLACK}) rooks[c] = evalRooks(c, *pos, scratch, entry, occupancy, kingZones);
+    for (Color c : {WHITE, BLACK}) queens[c] = evalQueens(c, *pos, scratch, entry, occupancy, kingZones);
+  }
+
+  ScorePair pawns[2], knights[2], bishops[2], rooks[2], queens[2];
+};
+
+inline bool operator==(ScorePair a, ScorePair b) { return a.mid == b.mid && a.end == b.end; }
+
+inline void PrintTo(ScorePair p, std::ostream* os) { *os << "{" << p.mid << ", " << p.end << "}"; }
