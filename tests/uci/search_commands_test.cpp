@@ -1,0 +1,233 @@
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/engine_process.h"
+
+namespace {
+
+const std::string OnlyMoveFen = "k7/8/8/8/8/8/1q6/K7 w - - 0 1";  // Kxb2 is the only move
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+int countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+  return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); }));
+}
+
+std::vector<std::string> withoutInfo(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& l : lines)
+    if (!startsWith(l, "info ")) kept.push_back(l);
+  return kept;
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class SearchCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { engine.readLine(); }  // banner
+
+  // Everything up to readyok, which must follow all earlier answers.
+  std::vector<std::string> syncLines() {
+    engine.send("isready\n");
+    return engine.readUntil("readyok");
+  }
+
+  EngineProcess engine;
+};
+
+// A stop that arrives before the search thread has begun still ends that
+// search, and each go gets exactly one answer.
+TEST_F(SearchCommands, StopRightAfterGoInfiniteIsNeverLost) {
+  engine.send("position startpos\n");
+  for (int i = 0; i < 200; ++i) {
+    engine.send("go infinite\nstop\n");
+    auto lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty()) << "round " << i;
+    ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << "round " << i;
+  }
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+TEST_F(SearchCommands, IsreadyEndsAnInfiniteSearchAndAnswersAfterItsBestmove) {
+  for (const char* go : {"go infinite\n", "go ponder wtime 100000 btime 100000\n"}) {
+    for (int i = 0; i < 50; ++i) {
+      engine.send(go);
+      engine.send("isready\n");
+      auto lines = engine.readUntil("readyok");
+      ASSERT_EQ(countStarting(lines, "bestmove "), 1) << go << " round " << i;
+      ASSERT_TRUE(startsWith(lines[lines.size() - 2], "bestmove ")) << go << " round " << i;
+    }
+  }
+}
+
+TEST_F(SearchCommands, StopWhilePonderingAnswersWithPonderMove) {
+  engine.send("position startpos moves e2e4\ngo ponder wtime 100000 btime 100000\n");
+  engine.readUntil("info depth 5 ");
+  engine.send("stop\n");
+  auto answer = engine.readUntil("bestmove").back();
+  EXPECT_TRUE(answer.find(" ponder ") != std::string::npos) << answer;
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+TEST_F(SearchCommands, PonderhitTurnsThePonderSearchIntoTheTimedOne) {
+  engine.send("position startpos\ngo ponder movetime 300\n");
+  engine.readUntil("info depth 3 ");
+  engine.send("ponderhit\n");
+  auto lines = engine.readUntil("bestmove", 5000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(startsWith(lines.back(), "bestmove "));
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+// A ponder search answers only after ponderhit or stop; a ponderhit sent
+// while no ponder search runs must not carry over to the next one.
+TEST_F(SearchCommands, PonderSearchWaitsAndStrayPonderhitIsIgnored) {
+  engine.send("position startpos\ngo depth 2\n");
+  engine.readUntil("bestmove");
+  engine.send("ponderhit\ngo ponder movetime 50\n");
+  pause(500);
+  engine.send("uci\n");
+  auto lines = engine.readUntil("uciok");
+  EXPECT_EQ(countStarting(lines, "bestmove"), 0);
+  engine.send("stop\n");
+  engine.readUntil("bestmove");
+
+  // With a single legal move the ponder search prints nothing at all until
+  // ponderhit, then plays that move.
+  engine.send("position fen " + OnlyMoveFen + "\ngo ponder wtime 1000 btime 1000\n");
+  pause(300);
+  engine.send("uci\n");
+  lines = engine.readUntil("uciok");
+  EXPECT_TRUE(startsWith(lines.front(), "id name ")) << lines.front();
+  engine.send("ponderhit\n");
+  EXPECT_EQ(engine.readLine(), "bestmove a1b2");
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+TEST_F(SearchCommands, PonderhitAfterTheIterationCapAnswersAtOnce) {
+  // A position with a forced mate reaches the last iteration at once.
+  engine.send("position fen 6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1\ngo ponder wtime 100000 btime 100000\n");
+  engine.readUntil("info depth 127 ");
+  engine.send("ponderhit\n");
+  EXPECT_EQ(engine.readUntil("bestmove").back(), "bestmove e1e8");
+}
+
+TEST_F(SearchCommands, GoDuringAnInfiniteSearchIsRefusedAndTheSearchGoesOn) {
+  engine.send("position startpos\ngo infinite\ngo depth 1\n");
+  auto lines = engine.readUntil("Fatal error");
+  EXPECT_EQ(lines.back(), "Fatal error: search already running");
+  EXPECT_EQ(countStarting(lines, "bestmove"), 0);
+  engine.send("stop\n");
+  lines = syncLines();
+  EXPECT_EQ(countStarting(lines, "bestmove "), 1);
+}
+
+TEST_F(SearchCommands, GoDuringATimedSearchWaitsForIt) {
+  engine.send("position startpos\ngo depth 9\ngo depth 1\n");
+  auto first = engine.readUntil("bestmove");
+  EXPECT_TRUE(startsWith(first[first.size() - 2], "info depth 9 "));
+  auto second = engine.readUntil("bestmove");
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_TRUE(startsWith(second[0], "info depth 1 "));
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+TEST_F(SearchCommands, GoWithAMissingValueStartsNothing) {
+  engine.send("position startpos\n");
+  for (const char* go : {"go depth", "go wtime", "go wtime 1000 btime", "go ponder movetime", "go nodes"}) {
+    engine.send(std::string(go) + "\n");
+    EXPECT_EQ(syncLines(), (std::vector<std::string>{"Fatal error: invalid parameters for go command", "readyok"}))
+        << go;
+  }
+}
+
+TEST_F(SearchCommands, NegativeClockAnswersAtOnce) {
+  engine.send("position startpos\ngo wtime -120 btime -300 winc -5\n");
+  auto lines = withoutInfo(engine.readUntil("bestmove", 5000));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(startsWith(lines[0], "bestmove "));
+}
+
+TEST_F(SearchCommands, GameOverAnswers) {
+  struct Case {
+    const char* fen;
+    const char* result;
+    const char* bestmove;
+  };
+  const Case cases[] = {
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0 {White mates}", "bestmove 0000"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}", "bestmove 0000"},
+      {"7k/8/6K1/8/8/8/8/R7 w - - 100 80", "1/2-1/2 {Fifty moves rule}", "bestmove "},
+  };
+  for (const Case& c : cases) {
+    // An infinite search on a finished game still waits for stop.
+    for (const char* go : {"go wtime 1000 btime 1000\n", "go infinite\nstop\n"}) {
+      engine.send(std::string("position fen ") + c.fen + "\n" + go);
+      auto lines = engine.readUntil("bestmove");
+      ASSERT_EQ(lines.size(), 3u) << c.fen;
+      EXPECT_EQ(lines[0], c.result);
+      EXPECT_EQ(lines[1], "");
+      EXPECT_TRUE(startsWith(lines[2], c.bestmove)) << lines[2];
+    }
+  }
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+TEST_F(SearchCommands, OnlyLegalMove) {
+  engine.send("position fen " + OnlyMoveFen + "\ngo wtime 1000 btime 1000\n");
+  EXPECT_EQ(engine.readLine(), "bestmove a1b2");
+  // An infinite search searches it anyway and answers on stop.
+  engine.send("go infinite\n");
+  engine.readUntil("info depth 1 ");
+  engine.send("stop\n");
+  EXPECT_EQ(engine.readUntil("bestmove").back(), "bestmove a1b2");
+}
+
+TEST_F(SearchCommands, MateScoreAndMove) {
+  engine.send("position fen 6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1\ngo depth 3\n");
+  auto lines = engine.readUntil("bestmove");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[2].find(" score mate 1 "), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], "bestmove e1e8");
+}
+
+// A new game forgets the table and the histories: the same search after it
+// gives the same lines, node counts included.
+TEST_F(SearchCommands, SearchAfterUcinewgameIsReproducible) {
+  auto run = [&] {
+    engine.send("ucinewgame\nposition startpos moves d2d4 g8f6\ngo depth 8\n");
+    std::vector<std::string> lines;
+    for (std::string line : engine.readUntil("bestmove")) {
+      // Time and speed vary from run to run.
+      auto time = line.find(" time ");
+      if (time != std::string::npos) line.erase(time, line.find(" nodes ") - time);
+      auto nps = line.find(" nps ");
+      if (nps != std::string::npos) line.erase(nps, line.find(" pv") - nps);
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  auto first = run();
+  EXPECT_EQ(first.size(), 9u);
+  EXPECT_EQ(run(), first);
+}
+
+TEST_F(SearchCommands, HelperThreadsSearchAndStop) {
+  engine.send("setoption name Threads value 4\nposition startpos moves e2e4\ngo depth 8\n");
+  auto lines = engine.readUntil("bestmove");
+  EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info depth 8 "));
+  engine.send("go infinite\n");
+  engine.readUntil("info depth 4 ");
+  engine.send("stop\n");
+  engine.readUntil("bestmove");
+  engine.send("setoption name Threads value 1\ngo depth 4\n");
+  engine.readUntil("bestmove");
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+}  // namespace
