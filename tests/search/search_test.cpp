@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "search/search.h"
 #include "search/searcher.h"
 #include "search/tt.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 
@@ -221,6 +224,79 @@ TEST_F(SearchTest, QuiescenceEntryDepthDependsOnTheLevel) {
   EXPECT_EQ(qsearch(*s, 99, 100, 2, 0), -1234);
   ASSERT_TRUE(tableHas(2, hit));
   EXPECT_EQ(hit.depth, 0);
+}
+
+std::string syzygyDir() {
+  if (const char* dir = std::getenv("TAVRIK_SYZYGY_DIR")) return dir;
+  return TAVRIK_SOURCE_DIR "/../shared/syzygy";
+}
+
+// In-search win/draw/loss probes with the tables loaded; they are unloaded
+// again after each test so that no other search sees them.
+class TablebaseSearchTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
+    SearchTest::SetUp();
+    tbInit(syzygyDir());
+    ASSERT_GE(tbLargest(), 4);
+  }
+  void TearDown() override { tbInit(""); }
+
+  // A fresh table each time: a stored tablebase bound would refine the next
+  // static evaluation.
+  int probeAt(const char* fen, int alpha, int beta, int depth, int ply) {
+    EXPECT_TRUE(allocateClusters(1 << 16));
+    load(fen);
+    s->tbHits = 0;
+    return search(*s, alpha, beta, depth, ply, false, false, MOVE_NONE);
+  }
+};
+
+const char* QUEEN_WINS = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+const char* QUEEN_LOSES = "4k3/8/8/8/8/8/8/3QK3 b - - 0 1";
+const char* ROOK_FALLS = "8/8/8/8/8/1k6/8/rK6 w - - 0 1";  // the king takes the rook: a draw
+
+TEST_F(TablebaseSearchTest, WinAboveBetaReturnsAndStoresTheTablebaseScore) {
+  EXPECT_EQ(probeAt(QUEEN_WINS, 50, 100, 2, 7), 22632);
+  EXPECT_EQ(s->tbHits.load(), 1u);
+  TTHit hit;
+  ASSERT_TRUE(tableHas(3, hit));
+  EXPECT_EQ(hit.score, 22632);
+  EXPECT_EQ(hit.depth, -128);
+  EXPECT_EQ(hit.bound, BOUND_LOWER);
+  EXPECT_EQ(hit.move, MOVE_NONE);
+}
+
+TEST_F(TablebaseSearchTest, ResultOnTheWrongSideOfTheWindowIsCountedButNotUsed) {
+  EXPECT_LT(probeAt(QUEEN_WINS, 22700, 22701, 2, 7), 22632);
+  EXPECT_EQ(s->tbHits.load(), 1u);
+  EXPECT_EQ(probeAt(QUEEN_LOSES, -100, -99, 2, 4), 4 - TB_WIN_SCORE);       // at or below alpha: used
+  EXPECT_NE(probeAt(QUEEN_LOSES, -30000, -29999, 2, 4), 4 - TB_WIN_SCORE);  // above alpha: searched
+  EXPECT_EQ(s->tbHits.load(), 1u);
+}
+
+TEST_F(TablebaseSearchTest, DrawReturnsZeroWhateverTheWindow) {
+  EXPECT_EQ(probeAt(ROOK_FALLS, 100, 200, 2, 3), 0);
+  EXPECT_EQ(probeAt(ROOK_FALLS, -200, -100, 2, 3), 0);
+  EXPECT_EQ(s->tbHits.load(), 1u);
+}
+
+TEST_F(TablebaseSearchTest, NoProbeAtDepthOneAtTheRootWithAFiftyMoveCountOrWithCastling) {
+  probeAt(QUEEN_WINS, 50, 100, 1, 7);
+  EXPECT_EQ(s->tbHits.load(), 0u) << "depth 1";
+  load(QUEEN_WINS);
+  s->tbHits = 0;
+  s->rootDepth = 2;
+  search(*s, -MATE_SCORE, MATE_SCORE, 2, 0, false, true, MOVE_NONE);
+  EXPECT_EQ(s->tbHits.load(), 0u) << "root";
+  TTHit hit;
+  ASSERT_TRUE(tableHas(0, hit));
+  EXPECT_EQ(hit.depth, 2);
+  probeAt("4k3/8/8/8/8/8/8/3QK3 w - - 5 10", 50, 100, 2, 7);
+  EXPECT_EQ(s->tbHits.load(), 0u) << "fifty-move counter not 0";
+  probeAt("4k3/8/8/8/8/8/8/4K2R w K - 0 1", 50, 100, 2, 7);
+  EXPECT_EQ(s->tbHits.load(), 0u) << "castling possible";
 }
 
 }  // namespace
