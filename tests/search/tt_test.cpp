@@ -19,7 +19,11 @@ class TTableTest : public ::testing::Test {
     ASSERT_TRUE(allocateClusters(CLUSTERS));
     TT.generation = 0;
   }
-  void TearDown() override { TT.generation = 0; }
+  // Later tests of the program find a table again, as after start-up.
+  void TearDown() override {
+    TT.generation = 0;
+    if (!TT.clusters) ASSERT_TRUE(allocateClusters(CLUSTERS));
+  }
 
   static bool present(uint64_t key) {
     TTHit hit;
@@ -172,8 +176,7 @@ TEST_F(TTableTest, ClearZeroesEveryByteWhateverTheThreadCount) {
   }
 }
 
-TEST(TTableNoBlock, ClearFailsWithoutATable) {
-  ASSERT_TRUE(allocateClusters(1));
+TEST_F(TTableTest, FailedResizeLeavesNoTableAndClearFails) {
   ASSERT_FALSE(resize(1e30, 1));  // cannot be allocated: no table left
   EXPECT_EQ(TT.clusters, nullptr);
   EXPECT_EQ(TT.clusterCount, 0u);
