@@ -10,8 +10,6 @@
 #include "search/searcher.h"
 #include "search/tt.h"
 
-constexpr int MAX_QSEARCH_PLY = 126;  // deeper nodes return the static evaluation
-
 // Table depth of quiescence entries: the first level (and every node in
 // check) stores and requires 0, deeper levels -1.
 constexpr int QS_DEPTH_FIRST = 0;
@@ -28,7 +26,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
 
   if (checkStop(s)) return 0;
   const bool checked = inCheck(pos);
-  if (ply > MAX_QSEARCH_PLY) return checked ? 0 : evaluate(s.evalScratch, pos, s.pawnTable);
+  if (ply > MAX_SEARCH_PLY) return checked ? 0 : evaluate(s.evalScratch, pos, s.pawnTable);
   if (isDraw(pos)) return 0;
   const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST : QS_DEPTH_DEEPER;
 

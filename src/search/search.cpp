@@ -15,7 +15,7 @@
 #include "tablebase/tablebase.h"
 
 // Search margins and limits.
-constexpr int MAX_SEARCH_PLY = 126;           // deeper nodes return the static evaluation
+constexpr int FULL_WIDTH_MAX_SKILL = 10;      // at this skill level and below, depth 0 is no leaf
 constexpr int NULL_MOVE_TEMPO = 40;           // the side-to-move bonus counted for both sides
 constexpr int RAZOR_MARGIN = 325;
 constexpr int REVERSE_FUTILITY_MARGIN = 85;   // per ply of depth
@@ -85,7 +85,7 @@ static inline int32_t sumWrapped(int32_t a, int32_t b, int32_t c) {
 // beat alpha. A stop request makes every level return 0 without storing.
 int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bool isRoot, Move excluded) {
   // Quiescence hand-over
-  if (depth <= 0 && s.skillLevel > 10) return qsearch(s, alpha, beta, ply, 0);
+  if (depth <= 0 && s.skillLevel > FULL_WIDTH_MAX_SKILL) return qsearch(s, alpha, beta, ply, 0);
 
   Position& pos = s.position;
   countNode(s);
