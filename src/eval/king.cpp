@@ -72,12 +72,16 @@ SafeChecks findSafeChecks(Color c, const Position& pos, const EvalScratch& scrat
                                    (scratch.attacks[QUEEN | c] | scratch.attacks[KING | c]);
   const Bitboard safe = ~pos.colourBB[enemy] & (~scratch.attacks[c] | lightlyDefended);
 
+  // The king's rook and bishop lines, looked up once; the queen uses both.
+  const bool queens = pos.count[QUEEN | enemy] != 0;
+  const Bitboard rookLines = queens || pos.count[ROOK | enemy] ? rookAttacks(k, occupancy) : 0;
+  const Bitboard bishopLines = queens || pos.count[BISHOP | enemy] ? bishopAttacks(k, occupancy) : 0;
+
   SafeChecks checks{0, 0, 0, 0};
-  if (pos.count[ROOK | enemy]) checks.rook = rookAttacks(k, occupancy) & scratch.attacks[ROOK | enemy] & safe;
-  if (pos.count[QUEEN | enemy])
-    checks.queen = queenAttacks(k, occupancy) & scratch.attacks[QUEEN | enemy] & safe & ~checks.rook;
+  if (pos.count[ROOK | enemy]) checks.rook = rookLines & scratch.attacks[ROOK | enemy] & safe;
+  if (queens) checks.queen = (rookLines | bishopLines) & scratch.attacks[QUEEN | enemy] & safe & ~checks.rook;
   if (pos.count[BISHOP | enemy])
-    checks.bishop = bishopAttacks(k, occupancy) & scratch.attacks[BISHOP | enemy] & safe & ~checks.queen;
+    checks.bishop = bishopLines & scratch.attacks[BISHOP | enemy] & safe & ~checks.queen;
   if (pos.count[KNIGHT | enemy]) checks.knight = KnightAttacks[k] & scratch.attacks[KNIGHT | enemy] & safe;
   return checks;
 }

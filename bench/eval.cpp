@@ -1,0 +1,167 @@
+// Speed of the static evaluation: nanoseconds per evaluate over a large
+// sample of training positions, with the pawn cache warm (every structure
+// already cached) and cold (every probe rebuilds its entry).
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/position.h"
+#include "board/zobrist.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+#include "eval/weights.h"
+
+namespace {
+
+constexpr int SAMPLE_LINES = 100000;
+
+// The board part of a Position (everything before the undo history): what
+// evaluate reads. Copying it into one Position keeps the sample small.
+constexpr size_t BOARD_BYTES = offsetof(Position, undo);
+
+struct BoardBytes {
+  unsigned char bytes[BOARD_BYTES];
+};
+
+struct Sample {
+  std::vector<BoardBytes> boards;
+  std::string error;
+};
+
+void initTables() {
+  static bool done = false;
+  if (done) return;
+  initAttackTables();
+  initZobrist();
+  computeParamOffsets();
+  loadDefaultWeights();
+  buildEvalTables(Weights);
+  done = true;
+}
+
+std::string sampleFile() {
+  const char* shared = std::getenv("TAVRIK_SHARED_DIR");
+  std::string dir = shared ? shared : TAVRIK_SOURCE_DIR "/../shared";
+  return dir + "/data/positions-train.fen.gz";
+}
+
+Sample loadSample() {
+  initTables();
+  Sample sample;
+  const std::string path = sampleFile();
+  if (!std::ifstream(path).good()) {
+    sample.error = "no training file at " + path;
+    return sample;
+  }
+  const std::string command = "gunzip -c '" + path + "' 2>/dev/null | head -n " + std::to_string(SAMPLE_LINES);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    sample.error = "cannot run gunzip";
+    return sample;
+  }
+  auto pos = std::make_unique<Position>();
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    size_t space = line.find(' ');
+    if (space == std::string::npos || !setFen(*pos, line.substr(space + 1))) continue;
+    BoardBytes board;
+    std::memcpy(board.bytes, pos.get(), BOARD_BYTES);
+    sample.boards.push_back(board);
+  }
+  pclose(pipe);
+  if (sample.boards.empty()) sample.error = "empty sample";
+  return sample;
+}
+
+const Sample& sample() {
+  static const Sample s = loadSample();
+  return s;
+}
+
+struct EvalBench {
+  std::unique_ptr<Position> pos = std::make_unique<Position>();
+  std::unique_ptr<PawnTable> pawnTable = std::make_unique<PawnTable>();
+  EvalScratch scratch{};
+};
+
+enum class Cache { WARM, COLD, NONE };
+
+void runEvaluate(benchmark::State& state, Cache cache) {
+  const Sample& s = sample();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  EvalBench b;
+  const size_t n = state.range(0) && size_t(state.range(0)) < s.boards.size() ? size_t(state.range(0)) : s.boards.size();
+  if (cache == Cache::WARM)
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(b.pos.get(), s.boards[i].bytes, BOARD_BYTES);
+      evaluate(b.scratch, *b.pos, *b.pawnTable);
+    }
+
+  size_t i = 0;
+  for (auto _ : state) {
+    std::memcpy(b.pos.get(), s.boards[i].bytes, BOARD_BYTES);
+    if (cache == Cache::COLD) b.pawnTable->entries[b.pos->pawnKey & (PAWN_TABLE_SIZE - 1)].key = ~b.pos->pawnKey;
+    if (cache != Cache::NONE) benchmark::DoNotOptimize(evaluate(b.scratch, *b.pos, *b.pawnTable));
+    benchmark::ClobberMemory();
+    if (++i == n) i = 0;
+  }
+  state.counters["positions"] = double(n);
+}
+
+// Every structure of the sample is cached before timing starts.
+void BM_EvaluateWarm(benchmark::State& state) { runEvaluate(state, Cache::WARM); }
+// The position's pawn slot is invalidated before each call: a build per call.
+void BM_EvaluateCold(benchmark::State& state) { runEvaluate(state, Cache::COLD); }
+// The copy of the board into the Position alone, to subtract from the above.
+void BM_CopyBoardOnly(benchmark::State& state) { runEvaluate(state, Cache::NONE); }
+
+// The checksum is the sum of the evaluations over one pass of the sample; it
+// must be the same in every build.
+void BM_EvaluateChecksum(benchmark::State& state) {
+  const Sample& s = sample();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  EvalBench b;
+  int64_t checksum = 0;
+  int lazy = 0;
+  for (auto _ : state) {
+    checksum = 0;
+    lazy = 0;
+    for (const BoardBytes& board : s.boards) {
+      std::memcpy(b.pos.get(), board.bytes, BOARD_BYTES);
+      std::memset(&b.scratch, 0xff, sizeof b.scratch);
+      checksum += evaluate(b.scratch, *b.pos, *b.pawnTable);
+      lazy += b.scratch.kingAttackers[WHITE] == -1;
+    }
+  }
+  state.counters["checksum"] = double(checksum);
+  state.counters["lazyExits"] = double(lazy);
+  state.counters["positions"] = double(s.boards.size());
+}
+
+}  // namespace
+
+// Argument: the number of sample positions cycled through (0: all). A few
+// thousand keep boards and pawn entries in cache, as in a search; the whole
+// sample adds a memory miss per pawn probe.
+BENCHMARK(BM_EvaluateWarm)->Arg(2000)->Arg(0);
+BENCHMARK(BM_EvaluateCold)->Arg(2000)->Arg(0);
+BENCHMARK(BM_CopyBoardOnly)->Arg(2000)->Arg(0);
+BENCHMARK(BM_EvaluateChecksum)->Iterations(1)->Unit(benchmark::kMillisecond);
