@@ -63,9 +63,8 @@ void store(Move move, int score, int depth, int ply, int bound, uint64_t key) {
 }
 
 bool resize(double megabytes, int threadCount) {
-  if (megabytes == 0) return false;
-  double clusters = megabytes * double(TT_CLUSTERS_PER_MB);
-  // A size below one cluster would leave nothing to index.
+  const double clusters = megabytes * double(TT_CLUSTERS_PER_MB);
+  // 0 megabytes, or any size below one cluster, fails and keeps the table.
   if (!(clusters >= 1)) return false;
   if (clusters >= 18446744073709551616.0) {
     releaseBlock();
