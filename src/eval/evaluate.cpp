@@ -17,6 +17,9 @@ namespace {
 
 constexpr int TEMPO = 20;
 
+// What a piece adds to kingAttackWeight when it attacks the enemy king zone.
+constexpr int KingZoneAttackWeight[PIECE_CODES] = {0, 0, 0, 0, 16, 16, 6, 6, 10, 10, 8, 8, 0, 0};
+
 struct DistanceTable {
   int8_t value[100];
 };
@@ -99,7 +102,7 @@ ScorePair evalPieces(Color c, const Position& pos, EvalScratch& scratch, const P
 
     if (a & kingZones[enemy]) {
       scratch.kingAttackers[c] += 1;
-      scratch.kingAttackWeight[c] += TYPE == KNIGHT ? 16 : TYPE == BISHOP ? 6 : TYPE == ROOK ? 10 : 8;
+      scratch.kingAttackWeight[c] += KingZoneAttackWeight[TYPE];
     }
 
     if constexpr (TYPE == KNIGHT || TYPE == BISHOP) {
