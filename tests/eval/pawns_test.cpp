@@ -102,6 +102,17 @@ TEST(PawnTable, PawnlessSlotIsBuiltOnceAndStays) {
   EXPECT_EQ(probePawnTable(*table, *pos).doubled[WHITE], 0xf00dU);
 }
 
+// An untouched slot holds key 0, so a structure whose key is 0 must not be
+// read from it: such a structure is built on every probe.
+TEST(PawnTable, KeyZeroIsNeverTakenForAHit) {
+  auto table = std::make_unique<PawnTable>();
+  auto pos = positionFrom("k7/8/8/8/8/8/P7/K7 w - - 0 1");
+  pos->pawnKey = 0;
+  EXPECT_EQ(probePawnTable(*table, *pos).passed[WHITE], squares("a2"));
+  table->entries[0].passed[WHITE] = 0;
+  EXPECT_EQ(probePawnTable(*table, *pos).passed[WHITE], squares("a2"));
+}
+
 TEST(PawnTable, CollisionReplacesTheOlderStructure) {
   auto table = std::make_unique<PawnTable>();
   auto pos = positionFrom("k7/8/8/8/8/8/P7/K7 w - - 0 1");
