@@ -6,6 +6,7 @@
 #include "board/output.h"
 #include "board/position.h"
 #include "search/searcher.h"
+#include "uci/search_commands.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
     printLine("Fatal error: invalid parameters for position command");
     return;
   }
+  // The search thread must be done with the Positions before they change.
+  auto idle = waitForIdleSearch(main);
   auto moves = std::find(tokens.begin() + 2, tokens.end(), "moves");
 
   if (tokens[1] == "fen") {
