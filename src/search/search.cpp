@@ -97,6 +97,9 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
   if (!isRoot) {
     if (checkStop(s)) return 0;
     if (ply > MAX_SEARCH_PLY) return inCheck(pos) ? 0 : staticEvaluation(s);
+    // Low skill levels search depth 0 in full instead of resolving captures;
+    // the nodes below it are leaves, or the tree would run to the ply limit.
+    if (depth < 0) return inCheck(pos) ? 0 : staticEvaluation(s);
     if (isDraw(pos)) return 0;
     const int a = std::max(alpha, ply - MATE_SCORE);
     const int b = std::min(beta, MATE_SCORE - 1 - ply);

@@ -230,4 +230,14 @@ TEST_F(SearchCommands, HelperThreadsSearchAndStop) {
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
+// Skill Level 1 caps the iterations at depth 5, and its full-width depth-0
+// nodes end the tree there, so even a deep "go depth" answers promptly.
+TEST_F(SearchCommands, LowSkillLevelStopsAtItsIterationCap) {
+  engine.send("setoption name Skill Level value 1\n"
+              "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6\ngo depth 30\n");
+  auto lines = engine.readUntil("bestmove", 10000);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info depth 5 ")) << lines[lines.size() - 2];
+}
+
 }  // namespace
