@@ -22,9 +22,19 @@ uint64_t perft(Position& pos, int depth) {
   return nodes;
 }
 
+namespace {
+
+// Deeper counts could never finish; the bound keeps the game history plus the
+// counted line inside the undo history, which a depth-first walk would
+// otherwise overrun within moments.
+constexpr int MAX_PERFT_DEPTH = 64;
+static_assert(HISTORY_GAME_LIMIT + MAX_PERFT_DEPTH <= MAX_HISTORY);
+
+}  // namespace
+
 void perftCommand(Searcher& main, const std::vector<std::string>& tokens) {
   int depth = tokens.size() > 1 ? parseInt(tokens[1]) : 0;
-  if (depth < 1) {
+  if (depth < 1 || depth > MAX_PERFT_DEPTH) {
     printLine("Fatal error: invalid parameters for perft command");
     return;
   }

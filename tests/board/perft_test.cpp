@@ -123,10 +123,11 @@ TEST(PerftCommand, OneLinePerMoveThenTheTotal) {
   EXPECT_EQ(main->position.undoCount, 0);
 }
 
-TEST(PerftCommand, RejectsAMissingOrNonPositiveDepth) {
+// Depths past 64 would run the undo history over before any count finished.
+TEST(PerftCommand, RejectsAMissingOrUnusableDepth) {
   auto main = std::make_unique<Searcher>();
   setStartPosition(main->position);
-  for (const char* line : {"perft", "perft 0", "perft -2", "perft x"})
+  for (const char* line : {"perft", "perft 0", "perft -2", "perft x", "perft 65", "perft 5000"})
     EXPECT_EQ(runCommand(*main, line), "Fatal error: invalid parameters for perft command\n") << line;
   EXPECT_EQ(runCommand(*main, "perft 1x"), runCommand(*main, "perft 1"));
 }
