@@ -1,6 +1,8 @@
 // Speed of the static evaluation: nanoseconds per evaluate over a large
 // sample of training positions, with the pawn cache warm (every structure
-// already cached) and cold (every probe rebuilds its entry).
+// already cached) and cold (every probe rebuilds its entry), and over the
+// children of a few hundred positions, whose neighbouring boards and shared
+// pawn structures resemble the nodes of a search.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
@@ -90,6 +93,26 @@ const Sample& sample() {
   return s;
 }
 
+// Every legal child of the first positions of the sample, siblings together.
+std::vector<BoardBytes> childBoards(const Sample& s, size_t parents) {
+  std::vector<BoardBytes> children;
+  auto pos = std::make_unique<Position>();
+  for (size_t i = 0; i < parents && i < s.boards.size(); ++i) {
+    std::memcpy(pos.get(), s.boards[i].bytes, BOARD_BYTES);
+    pos->undoCount = 0;
+    MoveList list;
+    generateAll(*pos, list);
+    for (uint64_t k = 0; k < list.count; ++k) {
+      if (!makeMove(*pos, list.entries[k].move)) continue;
+      BoardBytes board;
+      std::memcpy(board.bytes, pos.get(), BOARD_BYTES);
+      children.push_back(board);
+      unmakeMove(*pos);
+    }
+  }
+  return children;
+}
+
 struct EvalBench {
   std::unique_ptr<Position> pos = std::make_unique<Position>();
   std::unique_ptr<PawnTable> pawnTable = std::make_unique<PawnTable>();
@@ -121,6 +144,30 @@ void runEvaluate(benchmark::State& state, Cache cache) {
     if (++i == n) i = 0;
   }
   state.counters["positions"] = double(n);
+}
+
+// The children of 250 sample positions, about 9,000 boards, in sibling order
+// with a warm cache.
+void BM_EvaluateChildren(benchmark::State& state) {
+  const Sample& s = sample();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  static const std::vector<BoardBytes> children = childBoards(s, 250);
+  EvalBench b;
+  for (const BoardBytes& board : children) {
+    std::memcpy(b.pos.get(), board.bytes, BOARD_BYTES);
+    evaluate(b.scratch, *b.pos, *b.pawnTable);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    std::memcpy(b.pos.get(), children[i].bytes, BOARD_BYTES);
+    benchmark::DoNotOptimize(evaluate(b.scratch, *b.pos, *b.pawnTable));
+    benchmark::ClobberMemory();
+    if (++i == children.size()) i = 0;
+  }
+  state.counters["positions"] = double(children.size());
 }
 
 // Every structure of the sample is cached before timing starts.
@@ -164,4 +211,5 @@ void BM_EvaluateChecksum(benchmark::State& state) {
 BENCHMARK(BM_EvaluateWarm)->Arg(2000)->Arg(0);
 BENCHMARK(BM_EvaluateCold)->Arg(2000)->Arg(0);
 BENCHMARK(BM_CopyBoardOnly)->Arg(2000)->Arg(0);
+BENCHMARK(BM_EvaluateChildren);
 BENCHMARK(BM_EvaluateChecksum)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -126,8 +126,7 @@ ScorePair evalPieces(Color c, const Position& pos, EvalScratch& scratch, const P
       score += popcount(a & CenterMask[c]) * AttackCenter;
     } else {
       const Bitboard hit = a & stronger;
-      score += popcount(hit) * AttackStronger;
-      score += popcount(hit & CenterMask[c]) * AttackCenter;
+      if (hit) score += popcount(hit) * AttackStronger + popcount(hit & CenterMask[c]) * AttackCenter;
     }
 
     const Square view = ownView(s, c);
