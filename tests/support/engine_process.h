@@ -47,6 +47,10 @@ class EngineProcess {
   // needs) and returns like wait.
   int terminate();
 
+  // The engine's process id, for reading its /proc entries (thread count,
+  // resident memory); -1 when it could not be started.
+  pid_t processId() const { return pid; }
+
  private:
   enum class Fill { DATA, END, TIMEOUT };
   Fill fill(int timeoutMs);
