@@ -1,0 +1,286 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "board/attacks.h"
+#include "board/movetext.h"
+#include "board/position.h"
+#include "board/tokens.h"
+#include "board/zobrist.h"
+#include "support/engine_process.h"
+#include "tablebase/tablebase.h"
+
+// Protocol sessions with SyzygyPath: tablebase positions answer at once with
+// a move that keeps their result, which this test program checks with its own
+// probes of the same tables; larger endings count their in-search probes in
+// the info lines; unloading and a path without tables leave a working
+// engine. These suites also run under ThreadSanitizer.
+
+namespace {
+
+std::string syzygyDir() {
+  if (const char* dir = std::getenv("TAVRIK_SYZYGY_DIR")) return dir;
+  return TAVRIK_SOURCE_DIR "/../shared/syzygy";
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The number after " name " in an info line; -1 when the line has none.
+int64_t field(const std::string& line, const std::string& name) {
+  size_t at = line.find(" " + name + " ");
+  if (at == std::string::npos) return -1;
+  return std::strtoll(line.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
+std::vector<std::string> infoLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& l : lines)
+    if (startsWith(l, "info depth ")) kept.push_back(l);
+  return kept;
+}
+
+std::string bestmoveOf(const std::string& line) {
+  if (!startsWith(line, "bestmove ")) return "";
+  std::string rest = line.substr(9);
+  return rest.substr(0, rest.find(' '));
+}
+
+// A rook ending with a pawn: five pieces, one more than the tables cover, so
+// the search meets tablebase positions after the first capture.
+const std::string RookPawnVsRook = "8/4k3/8/3KP3/8/8/r7/7R w - - 0 1";
+const std::string QueenVsKing = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+
+class TablebaseProtocol : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    initAttackTables();
+    initZobrist();
+  }
+
+  void SetUp() override {
+    if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
+    // This program's own probes judge the engine's answers.
+    if (tbLargest() == 0) tbInit(syzygyDir());
+    ASSERT_GE(tbLargest(), 4);
+    engine = std::make_unique<EngineProcess>();
+    engine->readLine();  // banner
+    setPath(syzygyDir());
+  }
+
+  void TearDown() override {
+    if (!engine) return;
+    // A sanitizer report ends the engine at once with a status of its own.
+    engine->send("quit\n");
+    EXPECT_EQ(engine->wait(), 0);
+  }
+
+  std::vector<std::string> syncLines() {
+    engine->send("isready\n");
+    return engine->readUntil("readyok");
+  }
+
+  void setPath(const std::string& path) {
+    engine->send("setoption name SyzygyPath value " + path + "\n");
+    ASSERT_EQ(syncLines(), std::vector<std::string>{"readyok"}) << path;
+  }
+
+  std::vector<std::string> search(const std::string& fen, const std::string& go) {
+    engine->send("position fen " + fen + "\n" + go + "\n");
+    return engine->readUntil("bestmove");
+  }
+
+  // The move must be legal in pos; it is made there.
+  static void play(Position& pos, const std::string& text) {
+    Move m = parseMove(text, pos);
+    ASSERT_NE(m, MOVE_NONE) << text << " is not legal";
+    ASSERT_TRUE(makeMove(pos, m)) << text;
+  }
+
+  // The answer keeps the tablebase result: the mover's result before it is
+  // the negation of the opponent's after it, fifty-move shades included.
+  static void expectKeepsResult(Position& pos, const std::string& text) {
+    int before = tbProbeWdl(pos);
+    ASSERT_NE(before, TB_FAILED);
+    play(pos, text);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(-tbProbeWdl(pos), before) << "after " << text;
+  }
+
+  std::unique_ptr<EngineProcess> engine;
+};
+
+struct ImmediateCase {
+  const char* fen;
+  const char* go;
+};
+
+// Wins, draws and losses of both sides in the four endings, under clock,
+// movetime and depth limits alike.
+constexpr ImmediateCase ImmediateCases[] = {
+    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "go wtime 10000 btime 10000"},  // KQvK, the queen wins
+    {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", "go movetime 5000"},            // KQvK, the bare king loses
+    {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "go depth 20"},                 // KRvK
+    {"8/8/8/8/8/8/1k6/R2K4 b - - 0 1", "go wtime 10000 btime 10000"},  // KRvK, only Kxa1 draws
+    {"8/4P3/8/4K3/8/8/8/k7 w - - 0 1", "go movetime 5000"},            // KPvK, the pawn promotes
+    {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", "go depth 20"},                // KPvK, blocked pawn: a draw
+    {"k7/8/8/8/8/8/P7/K7 b - - 0 1", "go wtime 10000 btime 10000"},    // KPvK, the rook pawn draws
+    {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", "go movetime 5000"},           // KRvKP, the rook stops the pawn
+    {"4k3/8/8/8/8/8/p7/R3K3 b - - 0 1", "go depth 20"},                // KRvKP, the pawn falls
+    {"8/8/8/8/8/2k5/1p6/1K1R4 b - - 0 1", "go wtime 10000 btime 10000"},  // KRvKP, black to move
+};
+
+TEST_F(TablebaseProtocol, TablebasePositionsAnswerAtOnceWithAMoveThatKeepsTheResult) {
+  for (const ImmediateCase& c : ImmediateCases) {
+    SCOPED_TRACE(std::string(c.fen) + ", " + c.go);
+    std::vector<std::string> lines = search(c.fen, c.go);
+    // No info line and no ponder move: the tables answered, not a search.
+    ASSERT_EQ(lines.size(), 1u) << lines.front();
+    ASSERT_EQ(lines[0].find(" ponder "), std::string::npos) << lines[0];
+    auto pos = std::make_unique<Position>();
+    ASSERT_TRUE(setFen(*pos, c.fen));
+    expectKeepsResult(*pos, bestmoveOf(lines[0]));
+  }
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+// The engine plays both sides from the start of a won ending: every move
+// keeps the result and the game ends in mate, promotion and all.
+TEST_F(TablebaseProtocol, TablebaseMovesWinTheGame) {
+  struct Game {
+    const char* fen;
+    const char* result;
+  };
+  const Game games[] = {
+      {"8/8/8/3k4/8/8/8/6QK w - - 0 1", "1-0 {White mates}"},
+      {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "1-0 {White mates}"},
+      {"8/8/8/8/6k1/8/3p4/5K2 b - - 0 1", "0-1 {Black mates}"},
+  };
+  for (const Game& g : games) {
+    SCOPED_TRACE(g.fen);
+    auto pos = std::make_unique<Position>();
+    ASSERT_TRUE(setFen(*pos, g.fen));
+    std::string moves;
+    std::vector<std::string> lines;
+    for (int ply = 0; ply < 150; ++ply) {
+      engine->send("position fen " + std::string(g.fen) + (moves.empty() ? "" : " moves" + moves) +
+                   "\ngo wtime 10000 btime 10000\n");
+      lines = engine->readUntil("bestmove");
+      if (lines.size() != 1) break;
+      std::string move = bestmoveOf(lines[0]);
+      expectKeepsResult(*pos, move);
+      if (HasFailure()) return;
+      moves += " " + move;
+    }
+    ASSERT_EQ(lines.size(), 3u) << "no mate after" << moves;
+    EXPECT_EQ(lines[0], g.result) << moves;
+  }
+}
+
+TEST_F(TablebaseProtocol, InfiniteSearchWaitsForStopBeforeTheTablebaseMove) {
+  engine->send("position fen " + QueenVsKing + "\ngo infinite\nuci\n");
+  std::vector<std::string> lines = engine->readUntil("uciok");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove"); }),
+            0);
+  engine->send("stop\n");
+  lines = engine->readUntil("bestmove");
+  ASSERT_EQ(lines.size(), 1u) << lines.front();
+  auto pos = std::make_unique<Position>();
+  ASSERT_TRUE(setFen(*pos, QueenVsKing));
+  expectKeepsResult(*pos, bestmoveOf(lines[0]));
+}
+
+// Probes inside the search show as tbhits, fewer of them when the
+// probe depth keeps the largest endings out of the shallow nodes.
+TEST_F(TablebaseProtocol, SearchProbesShowAsTbhits) {
+  auto tbhits = [&](const std::string& probeDepth) {
+    engine->send("ucinewgame\nsetoption name SyzygyProbeDepth value " + probeDepth + "\n");
+    std::vector<std::string> infos = infoLines(search(RookPawnVsRook, "go depth 12"));
+    return infos.empty() ? int64_t(-1) : field(infos.back(), "tbhits");
+  };
+  int64_t everywhere = tbhits("1");
+  EXPECT_GT(everywhere, 0);
+  EXPECT_LT(tbhits("128"), everywhere);
+}
+
+TEST_F(TablebaseProtocol, EmptyPathUnloadsTheTables) {
+  setPath("<empty>");
+  for (const std::string& fen : {QueenVsKing, RookPawnVsRook}) {
+    SCOPED_TRACE(fen);
+    std::vector<std::string> infos = infoLines(search(fen, "go depth 8"));
+    ASSERT_FALSE(infos.empty());
+    for (const std::string& info : infos) EXPECT_EQ(field(info, "tbhits"), 0) << info;
+  }
+
+  setPath(syzygyDir());
+  EXPECT_EQ(search(QueenVsKing, "go depth 8").size(), 1u);
+}
+
+TEST_F(TablebaseProtocol, PathWithoutTablesSaysSoAndTheEngineGoesOn) {
+  const std::string empty = ::testing::TempDir() + "tavrik-no-syzygy-" + std::to_string(getpid());
+  std::filesystem::create_directories(empty);
+  for (const std::string& path : {empty, std::string("/nonexistent/tavrik-syzygy")}) {
+    SCOPED_TRACE(path);
+    engine->send("setoption name SyzygyPath value " + path + "\n");
+    std::vector<std::string> lines = syncLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(startsWith(lines[0], "info string ")) << lines[0];
+
+    // The endgame is searched, not answered from tables.
+    std::vector<std::string> infos = infoLines(search(QueenVsKing, "go depth 6"));
+    ASSERT_EQ(infos.size(), 6u);
+    EXPECT_EQ(field(infos.back(), "tbhits"), 0);
+    EXPECT_FALSE(infoLines(search("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 5")).empty());
+  }
+  std::filesystem::remove(empty);
+
+  // The real tables load again after the failed attempts.
+  setPath(syzygyDir());
+  EXPECT_EQ(search(QueenVsKing, "go depth 8").size(), 1u);
+}
+
+// Eight threads probing at once through the one lock of the tablebase layer.
+TEST_F(TablebaseProtocol, EightThreadsProbeTogether) {
+  engine->send("setoption name Threads value 8\n");
+  ASSERT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+  struct Ending {
+    std::string fen;
+    std::string go;
+  };
+  const Ending endings[] = {
+      {RookPawnVsRook, "go depth 12"},
+      {"8/8/1r6/4k3/8/2KP4/8/3R4 b - - 0 1", "go movetime 500"},
+      {"8/8/8/8/4k3/8/1p6/1K1R3q w - - 0 1", "go depth 10"},  // KRvKQP, white to move
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.fen);
+    std::vector<std::string> lines = search(e.fen, e.go);
+    std::vector<std::string> infos = infoLines(lines);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_GT(field(infos.back(), "tbhits"), 0) << infos.back();
+    auto pos = std::make_unique<Position>();
+    ASSERT_TRUE(setFen(*pos, e.fen));
+    play(*pos, bestmoveOf(lines.back()));
+  }
+
+  // A stop during a probing search with helpers.
+  engine->send("position fen " + RookPawnVsRook + "\ngo infinite\n");
+  engine->readUntil("info depth 8 ");
+  engine->send("stop\n");
+  std::vector<std::string> lines = engine->readUntil("bestmove");
+  auto pos = std::make_unique<Position>();
+  ASSERT_TRUE(setFen(*pos, RookPawnVsRook));
+  play(*pos, bestmoveOf(lines.back()));
+
+  // A four-piece position still answers from the root, without helpers.
+  EXPECT_EQ(search(QueenVsKing, "go depth 10").size(), 1u);
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+}  // namespace
