@@ -236,6 +236,42 @@ inline bool attackedBy(const Position& pos, Square s, Color by) {
   return false;
 }
 
+// Promotion: the pawn that arrived on its last rank becomes the new piece.
+[[gnu::noinline, gnu::cold]] void promote(Position& pos, Square to, Piece promotion) {
+  takePiece(pos, to);
+  addPiece(pos, to, promotion);
+}
+
+// Castling: the rook jumps over the king.
+[[gnu::noinline, gnu::cold]] void castleRook(Position& pos, Square rookFrom, Square rookTo, Piece rook) {
+  moveOnly(pos, rookFrom, rookTo, rook);
+  pos.key ^= ZobristPiece[rookFrom][rook] ^ ZobristPiece[rookTo][rook];
+  pos.psqMid += Psq[rook][rookTo].mid - Psq[rook][rookFrom].mid;
+  pos.psqEnd += Psq[rook][rookTo].end - Psq[rook][rookFrom].end;
+}
+
+// Taking a promotion back: the promoted piece leaves, the pawn returns.
+[[gnu::noinline, gnu::cold]] void unpromote(Position& pos, Move m) {
+  const Square from = moveFrom(m), to = moveTo(m);
+  const Piece promotion = movePromotion(m), pawn = movePiece(m);
+  const Color mover = pawn & 1;
+  pos.pieceBB[promotion] ^= squareBit(to);
+  pos.colourBB[mover] ^= squareBit(to);
+  pos.board[to] = 0;
+  pos.matUnits[mover] -= MaterialUnits[promotion];
+  pos.count[promotion] -= 1;
+  pos.count[pawn] += 1;
+  pos.pieceBB[pawn] |= squareBit(from);
+  pos.colourBB[mover] |= squareBit(from);
+  pos.board[from] = uint8_t(pawn);
+}
+
+// Taking castling back: the rook returns to its corner.
+[[gnu::noinline, gnu::cold]] void uncastleRook(Position& pos, Move m, Color mover) {
+  if (m == CastleShortMove[mover]) moveOnly(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
+  else moveOnly(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
+}
+
 }  // namespace
 
 void putPiece(Position& pos, Square s, Piece code) { addPiece(pos, s, code); }
@@ -283,8 +319,9 @@ bool isSquareAttacked(const Position& pos, Square s, Color by) { return attacked
 
 bool inCheck(const Position& pos) { return isSquareAttacked(pos, pos.kingSq[pos.stm], pos.stm ^ 1); }
 
-// Keys and sums are carried in locals and written once; pawn keys change only
-// when a pawn moves, is captured or promotes (ZobristPawn is zero otherwise).
+// The common case is carried in locals and written once; promotions and
+// castling take their own out-of-line steps. Pawn keys change only when a
+// pawn moves or is captured (ZobristPawn is zero for every other code).
 bool makeMove(Position& pos, Move m) {
   const Color us = pos.stm, them = us ^ 1;
   const Square from = moveFrom(m), to = moveTo(m);
@@ -317,47 +354,22 @@ bool makeMove(Position& pos, Move m) {
     if (typeOf(captured) == PAWN) pos.pawnKey ^= ZobristPawn[at][captured];
   }
   pos.board[to] = uint8_t(piece);
+  pos.key = key;
+  pos.psqMid = mid;
+  pos.psqEnd = end;
   pos.epSquare = NO_SQUARE;
 
   if (typeOf(piece) == PAWN) {
     fifty = 0;
     pos.pawnKey ^= ZobristPawn[from][piece] ^ ZobristPawn[to][piece];
-    if ((to ^ from) == 16) {
-      pos.epSquare = uint8_t((from + to) >> 1);
-    } else if (Piece promotion = movePromotion(m)) {
-      pos.pawnKey ^= ZobristPawn[to][piece];
-      key ^= ZobristPiece[to][piece] ^ ZobristPiece[to][promotion];
-      mid += Psq[promotion][to].mid - Psq[piece][to].mid;
-      end += Psq[promotion][to].end - Psq[piece][to].end;
-      pos.pieceBB[piece] ^= squareBit(to);
-      pos.pieceBB[promotion] ^= squareBit(to);
-      pos.board[to] = uint8_t(promotion);
-      pos.count[piece] -= 1;
-      pos.count[promotion] += 1;
-      pos.matUnits[us] += MaterialUnits[promotion];
-    }
+    if ((to ^ from) == 16) pos.epSquare = uint8_t((from + to) >> 1);
+    else if (Piece promotion = movePromotion(m)) promote(pos, to, promotion);
   } else if (typeOf(piece) == KING) {
     pos.kingSq[us] = uint8_t(to);
-    Square rookFrom = NO_SQUARE, rookTo = NO_SQUARE;
-    if (m == CastleShortMove[us]) {
-      rookFrom = us == WHITE ? H1 : H8;
-      rookTo = us == WHITE ? F1 : F8;
-    } else if (m == CastleLongMove[us]) {
-      rookFrom = us == WHITE ? A1 : A8;
-      rookTo = us == WHITE ? D1 : D8;
-    }
-    if (rookFrom != NO_SQUARE) {
-      const Piece rook = ROOK | us;
-      moveOnly(pos, rookFrom, rookTo, rook);
-      key ^= ZobristPiece[rookFrom][rook] ^ ZobristPiece[rookTo][rook];
-      mid += Psq[rook][rookTo].mid - Psq[rook][rookFrom].mid;
-      end += Psq[rook][rookTo].end - Psq[rook][rookFrom].end;
-    }
+    if (m == CastleShortMove[us]) castleRook(pos, us == WHITE ? H1 : H8, us == WHITE ? F1 : F8, ROOK | us);
+    else if (m == CastleLongMove[us]) castleRook(pos, us == WHITE ? A1 : A8, us == WHITE ? D1 : D8, ROOK | us);
   }
 
-  pos.key = key;
-  pos.psqMid = mid;
-  pos.psqEnd = end;
   pos.fifty = fifty;
   pos.castling &= CastlingMask[to] & CastlingMask[from];
   pos.stm = uint8_t(them);
@@ -374,8 +386,6 @@ void unmakeMove(Position& pos) {
   const UndoRecord& u = pos.undo[--pos.undoCount];
   const Move m = u.move;
   const Color mover = pos.stm ^ 1;
-  const Square from = moveFrom(m), to = moveTo(m);
-  const Piece piece = movePiece(m), captured = moveCaptured(m);
   pos.castling = u.castling;
   pos.epSquare = u.epSquare;
   pos.fifty = u.fifty;
@@ -383,28 +393,17 @@ void unmakeMove(Position& pos) {
   pos.pawnKey = u.pawnKey;
   pos.psqMid = u.psqMid;
   pos.psqEnd = u.psqEnd;
+  pos.stm = uint8_t(mover);
 
-  if (Piece promotion = movePromotion(m)) {
-    pos.pieceBB[promotion] ^= squareBit(to);
-    pos.colourBB[mover] ^= squareBit(to);
-    pos.board[to] = 0;
-    pos.matUnits[mover] -= MaterialUnits[promotion];
-    pos.count[promotion] -= 1;
-    pos.count[piece] += 1;
-    pos.pieceBB[piece] |= squareBit(from);
-    pos.colourBB[mover] |= squareBit(from);
-    pos.board[from] = uint8_t(piece);
-  } else {
-    moveOnly(pos, to, from, piece);
-  }
-  if (captured) placeOnly(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
-
+  const Square from = moveFrom(m), to = moveTo(m);
+  const Piece piece = movePiece(m);
+  if (movePromotion(m)) unpromote(pos, m);
+  else moveOnly(pos, to, from, piece);
+  if (Piece captured = moveCaptured(m)) placeOnly(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
   if (typeOf(piece) == KING) {
     pos.kingSq[mover] = uint8_t(from);
-    if (m == CastleShortMove[mover]) moveOnly(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
-    else if (m == CastleLongMove[mover]) moveOnly(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
+    if (m == CastleShortMove[mover] || m == CastleLongMove[mover]) uncastleRook(pos, m, mover);
   }
-  pos.stm = uint8_t(mover);
 }
 
 void makeNullMove(Position& pos) {
