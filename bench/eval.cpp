@@ -23,6 +23,7 @@
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ struct Sample {
   std::string error;
 };
 
-void initTables() {
-  static bool done = false;
-  if (done) return;
-  initAttackTables();
-  initZobrist();
-  computeParamOffsets();
-  loadDefaultWeights();
-  buildEvalTables(Weights);
-  done = true;
-}
-
 std::string sampleFile() {
   const char* shared = std::getenv("TAVRIK_SHARED_DIR");
   std::string dir = shared ? shared : TAVRIK_SOURCE_DIR "/../shared";
@@ -59,7 +49,7 @@ std::string sampleFile() {
 }
 
 Sample loadSample() {
-  initTables();
+  initEngineTables();
   Sample sample;
   const std::string path = sampleFile();
   if (!std::ifstream(path).good()) {

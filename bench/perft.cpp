@@ -12,6 +12,7 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "uci/perft.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -32,19 +33,8 @@ constexpr const char* SamplePositions[] = {
     "3r2k1/pp3ppp/8/8/8/5n2/PP3P1P/2R1R1K1 w - - 0 1",
 };
 
-void initTables() {
-  static bool done = false;
-  if (done) return;
-  initAttackTables();
-  initZobrist();
-  computeParamOffsets();
-  loadDefaultWeights();
-  buildEvalTables(Weights);
-  done = true;
-}
-
 std::unique_ptr<Position> positionOf(const char* fen) {
-  initTables();
+  initEngineTables();
   auto pos = std::make_unique<Position>();
   setFen(*pos, fen);
   return pos;

@@ -15,6 +15,7 @@
 #include "search/search.h"
 #include "search/searcher.h"
 #include "search/tt.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -25,22 +26,11 @@ constexpr const char* SearchPositions[] = {
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
 };
 
-void initTables() {
-  static bool done = false;
-  if (done) return;
-  initAttackTables();
-  initZobrist();
-  computeParamOffsets();
-  loadDefaultWeights();
-  buildEvalTables(Weights);
-  done = true;
-}
-
 // Each iteration searches every position by iterative deepening with the full
 // window, from an empty table and empty histories, so the node count is the
 // same every time.
 void BM_SearchFixedDepth(benchmark::State& state) {
-  initTables();
+  initEngineTables();
   const int depth = int(state.range(0));
   auto s = std::make_unique<Searcher>();
   s->tbProbeDepth = 1;

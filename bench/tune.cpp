@@ -18,6 +18,7 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "tuner/tuner.h"
+#include "uci/startup.h"
 
 // One error pass of the tuner over a million labelled game positions, and
 // the same work on one thread split into its FEN set-up and its evaluation.
@@ -58,18 +59,6 @@ const std::vector<TuningPosition>& trainingPositions() {
     return loaded;
   }();
   return positions;
-}
-
-void initEngineTables() {
-  static bool built = [] {
-    initAttackTables();
-    initZobrist();
-    computeParamOffsets();
-    loadDefaultWeights();
-    buildEvalTables(Weights);
-    return true;
-  }();
-  (void)built;
 }
 
 void BM_TotalError(benchmark::State& state) {

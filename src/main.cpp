@@ -1,21 +1,14 @@
 #include <memory>
 #include <string>
 
-#include "board/attacks.h"
 #include "board/position.h"
-#include "board/zobrist.h"
-#include "eval/tables.h"
-#include "eval/weights.h"
 #include "search/searcher.h"
 #include "uci/bench.h"
 #include "uci/loop.h"
+#include "uci/startup.h"
 
 int main(int argc, char** argv) {
-  initAttackTables();
-  initZobrist();
-  computeParamOffsets();
-  loadDefaultWeights();
-  buildEvalTables(Weights);
+  initEngineTables();
 
   auto main = std::make_unique<Searcher>();
   setStartPosition(main->position);

@@ -13,20 +13,9 @@
 #include "search/searcher.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "uci/startup.h"
 
 namespace {
-
-void initTables() {
-  static const bool built = [] {
-    initAttackTables();
-    initZobrist();
-    computeParamOffsets();
-    loadDefaultWeights();
-    buildEvalTables(Weights);
-    return true;
-  }();
-  (void)built;
-}
 
 TEST(SearcherRecord, ConstructionDefaults) {
   auto s = std::make_unique<Searcher>();
@@ -69,7 +58,7 @@ TEST(SearcherRecord, LateMoveReductions) {
 class HelperTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    initTables();
+    initEngineTables();
     ASSERT_TRUE(allocateClusters(65536));
   }
   void SetUp() override {

@@ -18,20 +18,9 @@
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
+#include "uci/startup.h"
 
 namespace {
-
-void initTables() {
-  static const bool built = [] {
-    initAttackTables();
-    initZobrist();
-    computeParamOffsets();
-    loadDefaultWeights();
-    buildEvalTables(Weights);
-    return true;
-  }();
-  (void)built;
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -74,7 +63,7 @@ TEST(InfoLine, PartsInOrderWithSpeedOnlyWhenKnown) {
 class ThinkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    initTables();
+    initEngineTables();
     ASSERT_TRUE(allocateClusters(65536));
   }
 

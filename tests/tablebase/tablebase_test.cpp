@@ -14,6 +14,7 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "tablebase/tablebase.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ std::string mirrorFen(const std::string& fen) {
 class TablebaseTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    initAttackTables();
-    initZobrist();
-    computeParamOffsets();
-    loadDefaultWeights();
-    buildEvalTables(Weights);
+    initEngineTables();
   }
 
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "board/zobrist.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
+#include "uci/startup.h"
 
 // The tuner reads and writes files in the current directory, so every test
 // runs in a fresh temporary directory that is removed afterwards, and starts
@@ -23,12 +24,7 @@
 class TunerDirTest : public testing::Test {
  protected:
   void SetUp() override {
-    static std::once_flag tablesBuilt;
-    std::call_once(tablesBuilt, [] {
-      initAttackTables();
-      initZobrist();
-      computeParamOffsets();
-    });
+    initEngineTables();
     loadDefaultWeights();
     buildEvalTables(Weights);
 

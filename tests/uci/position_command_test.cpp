@@ -13,24 +13,12 @@
 #include "search/searcher.h"
 #include "support/engine_process.h"
 #include "uci/position_command.h"
+#include "uci/startup.h"
 
 namespace {
 
 const std::string AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 const std::string NineQueens = "qqqqqqqq/q3k3/8/8/8/8/Q3K3/QQQQQQQQ w - - 0 1";
-
-// The start-up tables the board and the evaluation need, built once.
-void initTables() {
-  static const bool built = [] {
-    initAttackTables();
-    initZobrist();
-    computeParamOffsets();
-    loadDefaultWeights();
-    buildEvalTables(Weights);
-    return true;
-  }();
-  (void)built;
-}
 
 // Knights out and back, 1250 times: 5,000 reversible moves.
 std::string knightShuffle() {
@@ -41,7 +29,7 @@ std::string knightShuffle() {
 
 class PositionCommandTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { initTables(); }
+  static void SetUpTestSuite() { initEngineTables(); }
 
   void SetUp() override { setStartPosition(main->position); }
 
@@ -193,7 +181,7 @@ TEST(PositionCommandProtocol, SearchAnswersALegalMove) {
       {"position startpos moves" + knightShuffle() + " e4", AfterE4},
       {"position fen " + NineQueens, NineQueens},
   };
-  initTables();
+  initEngineTables();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
     EngineProcess engine;

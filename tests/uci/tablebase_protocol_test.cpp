@@ -16,6 +16,7 @@
 #include "board/zobrist.h"
 #include "support/engine_process.h"
 #include "tablebase/tablebase.h"
+#include "uci/startup.h"
 
 // Protocol sessions with SyzygyPath: tablebase positions answer at once with
 // a move that keeps their result, which this test program checks with its own
@@ -60,8 +61,7 @@ const std::string QueenVsKing = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
 class TablebaseProtocol : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    initAttackTables();
-    initZobrist();
+    initEngineTables();
   }
 
   void SetUp() override {
