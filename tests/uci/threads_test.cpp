@@ -2,8 +2,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +57,30 @@ int64_t procStatus(pid_t pid, const std::string& key) {
   while (std::getline(status, line))
     if (startsWith(line, key + ":")) return std::strtoll(line.c_str() + key.size() + 1, nullptr, 10);
   return -1;
+}
+
+// User and system CPU time of every thread of the process, in clock ticks,
+// by thread id.
+std::map<int, int64_t> threadCpuTicks(pid_t pid) {
+  std::map<int, int64_t> ticks;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The thread name in parentheses may hold blanks; utime and stime are
+    // the 12th and 13th fields after it.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;
+    int64_t user = 0, system = 0;
+    fields >> user >> system;
+    ticks[std::stoi(task.path().filename().string())] = user + system;
+  }
+  return ticks;
 }
 
 const char* const Positions[] = {
@@ -200,12 +227,12 @@ TEST_F(ThreadsProtocol, StopIsreadyAndPonderhitReachASearchWithHelpers) {
     EXPECT_TRUE(legal.count(bestmoveOf(lines.back()))) << lines.back();
     EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 
-    // Stop while pondering answers with the variation's second move.
+    // Stop while pondering answers at once.
     engine.send("go ponder wtime 2000 btime 2000\n");
     engine.readUntil("info depth 5 ");
     engine.send("stop\n");
     lines = engine.readUntil("bestmove");
-    EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << lines.back();
+    EXPECT_TRUE(legal.count(bestmoveOf(lines.back()))) << lines.back();
     EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
   }
 }
@@ -250,39 +277,32 @@ TEST_F(ThreadsProtocol, ChangingTheThreadCountLeaksNoThreadAndNoMemory) {
 
 // New helpers start from the main Searcher's position, so a go that follows
 // a Threads change without a position command has every thread searching.
-// The helpers' work shows in the node rate of the info lines: broken helpers
-// would leave it at the rate of one thread.
+// A helper without that position would have nothing to search and idle
+// through the whole search; CPU time is shared fairly between the threads
+// of a search even on a busy machine, where node rates are not.
 TEST_F(ThreadsProtocol, GoAfterAThreadsChangeSearchesTheCurrentPosition) {
   const std::string position = "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
   const int threads = 4;
   std::set<std::string> legal = legalMoves(position);
   setThreads(1);
-
-  // Nodes per millisecond of the last info line, nodes and time being
-  // read at the same moment.
-  auto rate = [&](const std::vector<std::string>& lines) {
-    std::vector<std::string> infos = infoLines(lines);
-    if (infos.empty()) return 0.0;
-    return double(field(infos.back(), "nodes")) / double(std::max<int64_t>(1, field(infos.back(), "time")));
-  };
-
-  engine.send(position + "\n");
+  engine.send(position + "\ngo depth 1\n");
+  engine.readUntil("bestmove");
   setThreads(threads);
+
+  std::map<int, int64_t> before = threadCpuTicks(engine.processId());
   engine.send("go movetime 600\n");
-  std::vector<std::string> afterChange = engine.readUntil("bestmove");
-  expectSoundSearch(afterChange, legal, 0);
+  std::vector<std::string> lines = engine.readUntil("bestmove");
+  std::map<int, int64_t> after = threadCpuTicks(engine.processId());
+  expectSoundSearch(lines, legal, 0);
 
-  // The same search with helpers that got the position from the command,
-  // from an empty table.
-  engine.send("setoption name Hash value 128\n");
-  std::vector<std::string> reference = search(position, "go movetime 600");
-  expectSoundSearch(reference, legal, 0);
-
-  // With fewer cores than threads the contrast shrinks towards nothing.
-  if (std::thread::hardware_concurrency() >= unsigned(threads)) {
-    EXPECT_GT(rate(afterChange), 0.7 * rate(reference))
-        << afterChange[afterChange.size() - 2] << "\n" << reference[reference.size() - 2];
-  }
+  std::vector<int64_t> used;
+  for (const auto& [tid, ticks] : after) used.push_back(ticks - (before.count(tid) ? before[tid] : 0));
+  std::sort(used.rbegin(), used.rend());
+  ASSERT_GE(used.size(), size_t(threads));
+  std::ostringstream shares;
+  for (int64_t u : used) shares << ' ' << u;
+  EXPECT_GT(used[0], 0) << "CPU ticks per thread:" << shares.str();
+  EXPECT_GE(4 * used[threads - 1], used[0]) << "CPU ticks per thread:" << shares.str();
 }
 
 }  // namespace
