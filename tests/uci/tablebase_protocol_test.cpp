@@ -12,7 +12,6 @@
 #include "board/attacks.h"
 #include "board/movetext.h"
 #include "board/position.h"
-#include "board/tokens.h"
 #include "board/zobrist.h"
 #include "support/engine_process.h"
 #include "tablebase/tablebase.h"
