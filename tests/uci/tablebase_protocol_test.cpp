@@ -9,13 +9,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "board/attacks.h"
 #include "board/movetext.h"
 #include "board/position.h"
-#include "board/zobrist.h"
 #include "support/engine_process.h"
 #include "tablebase/tablebase.h"
-#include "uci/startup.h"
 
 // Protocol sessions with SyzygyPath: tablebase positions answer at once with
 // a move that keeps their result, which this test program checks with its own
@@ -59,10 +56,6 @@ const std::string QueenVsKing = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
 
 class TablebaseProtocol : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    initEngineTables();
-  }
-
   void SetUp() override {
     if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
     // This program's own probes judge the engine's answers.
