@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,11 +67,19 @@ TEST_F(SearchCommands, IsreadyEndsAnInfiniteSearchAndAnswersAfterItsBestmove) {
 }
 
 TEST_F(SearchCommands, StopWhilePonderingAnswersWithPonderMove) {
-  engine.send("position startpos moves e2e4\ngo ponder wtime 100000 btime 100000\n");
-  engine.readUntil("info depth 5 ");
+  // Skill Level 1 ends the iterations at depth 5, so the ponder search is
+  // waiting with a finished variation when the stop arrives.
+  engine.send("setoption name Skill Level value 1\n"
+              "position startpos moves e2e4\ngo ponder wtime 100000 btime 100000\n");
+  std::string info = engine.readUntil("info depth 5 ").back();
+  auto pv = info.find(" pv ");
+  ASSERT_NE(pv, std::string::npos) << info;
+  std::istringstream moves(info.substr(pv + 4));
+  std::string best, reply;
+  moves >> best >> reply;
+  ASSERT_FALSE(reply.empty()) << info;
   engine.send("stop\n");
-  auto answer = engine.readUntil("bestmove").back();
-  EXPECT_TRUE(answer.find(" ponder ") != std::string::npos) << answer;
+  EXPECT_EQ(engine.readUntil("bestmove").back(), "bestmove " + best + " ponder " + reply);
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
