@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <system_error>
 
 #include "board/output.h"
 #include "search/think.h"
@@ -143,6 +144,13 @@ void setHelperCount(Searcher& main, uint32_t n) {
   // without a fresh position command still searches the right one.
   for (uint32_t i = 0; i < n; ++i) {
     main.helpers[i].position = main.position;
-    main.helperThreads[i] = std::thread(workerLoop, std::ref(main.helpers[i]));
+    try {
+      main.helperThreads[i] = std::thread(workerLoop, std::ref(main.helpers[i]));
+    } catch (const std::system_error&) {
+      // The system gives no more threads: search with the helpers that run.
+      main.helperCount = i;
+      printLine("Fatal error: unable to start search threads");
+      return;
+    }
   }
 }
