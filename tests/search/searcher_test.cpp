@@ -13,7 +13,6 @@
 #include "search/searcher.h"
 #include "search/think.h"
 #include "search/tt.h"
-#include "uci/startup.h"
 
 namespace {
 
@@ -58,7 +57,6 @@ TEST(SearcherRecord, LateMoveReductions) {
 class HelperTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    initEngineTables();
     ASSERT_TRUE(allocateClusters(65536));
   }
   void SetUp() override {

@@ -18,7 +18,6 @@
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
-#include "uci/startup.h"
 
 namespace {
 
@@ -63,7 +62,6 @@ TEST(InfoLine, PartsInOrderWithSpeedOnlyWhenKnown) {
 class ThinkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    initEngineTables();
     ASSERT_TRUE(allocateClusters(65536));
   }
 

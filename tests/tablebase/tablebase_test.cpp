@@ -14,7 +14,6 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "tablebase/tablebase.h"
-#include "uci/startup.h"
 
 namespace {
 
@@ -46,10 +45,6 @@ std::string mirrorFen(const std::string& fen) {
 
 class TablebaseTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    initEngineTables();
-  }
-
   void SetUp() override {
     if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
     // Loaded once and kept: reloading is what the unload tests exercise.

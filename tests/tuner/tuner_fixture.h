@@ -16,7 +16,6 @@
 #include "board/zobrist.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
-#include "uci/startup.h"
 
 // The tuner reads and writes files in the current directory, so every test
 // runs in a fresh temporary directory that is removed afterwards, and starts
@@ -24,7 +23,6 @@
 class TunerDirTest : public testing::Test {
  protected:
   void SetUp() override {
-    initEngineTables();
     loadDefaultWeights();
     buildEvalTables(Weights);
 

@@ -13,7 +13,6 @@
 #include "search/searcher.h"
 #include "support/engine_process.h"
 #include "uci/position_command.h"
-#include "uci/startup.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ std::string knightShuffle() {
 
 class PositionCommandTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { initEngineTables(); }
 
   void SetUp() override { setStartPosition(main->position); }
 
@@ -181,7 +179,6 @@ TEST(PositionCommandProtocol, SearchAnswersALegalMove) {
       {"position startpos moves" + knightShuffle() + " e4", AfterE4},
       {"position fen " + NineQueens, NineQueens},
   };
-  initEngineTables();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
     EngineProcess engine;
