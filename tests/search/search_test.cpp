@@ -12,6 +12,7 @@
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
+#include "support/shared_files.h"
 
 namespace {
 
@@ -224,11 +225,6 @@ TEST_F(SearchTest, QuiescenceEntryDepthDependsOnTheLevel) {
   EXPECT_EQ(qsearch(*s, 99, 100, 2, 0), -1234);
   ASSERT_TRUE(tableHas(2, hit));
   EXPECT_EQ(hit.depth, 0);
-}
-
-std::string syzygyDir() {
-  if (const char* dir = std::getenv("TAVRIK_SYZYGY_DIR")) return dir;
-  return TAVRIK_SOURCE_DIR "/../shared/syzygy";
 }
 
 // In-search win/draw/loss probes with the tables loaded; they are unloaded

@@ -14,15 +14,11 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "tablebase/tablebase.h"
+#include "support/shared_files.h"
 
 namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }
-
-std::string syzygyDir() {
-  if (const char* dir = std::getenv("TAVRIK_SYZYGY_DIR")) return dir;
-  return TAVRIK_SOURCE_DIR "/../shared/syzygy";
-}
 
 // The same position with files a..h exchanged for h..a, en-passant file too.
 std::string mirrorFen(const std::string& fen) {

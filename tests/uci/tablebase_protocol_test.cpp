@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "support/engine_process.h"
 #include "tablebase/tablebase.h"
+#include "support/shared_files.h"
 
 // Protocol sessions with SyzygyPath: tablebase positions answer at once with
 // a move that keeps their result, which this test program checks with its own
@@ -21,11 +22,6 @@
 // engine. These suites also run under ThreadSanitizer.
 
 namespace {
-
-std::string syzygyDir() {
-  if (const char* dir = std::getenv("TAVRIK_SYZYGY_DIR")) return dir;
-  return TAVRIK_SOURCE_DIR "/../shared/syzygy";
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
