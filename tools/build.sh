@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds the three engine programs (and tests) in build/.
+# Sets up what is missing, configures build/ and builds the given targets
+# (everything when none is named).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 "$PWD/tools/setup.sh"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+if [ $# -eq 0 ]; then
+  cmake --build build -j"$(nproc)"
+else
+  cmake --build build -j"$(nproc)" --target "$@"
+fi

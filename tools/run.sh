@@ -3,5 +3,6 @@
 # named as the first argument: 64, 64-popcnt, 64-bmi2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/build.sh
-exec "build/tavrik-${1:-64-bmi2}"
+variant=${1:-64-bmi2}
+tools/build.sh "tavrik-$variant"
+exec "build/tavrik-$variant"
