@@ -30,6 +30,14 @@ constexpr uint64_t START_CLUSTERS = 2097152;  // 128 MB of 64-byte clusters
   std::_Exit(status);
 }
 
+// Runs a command that reads or changes what a search works on (the main
+// Position, the evaluation tables) only once the search thread is idle.
+template <typename Action>
+void idleThen(Searcher& main, Action action) {
+  auto idle = waitForIdleSearch(main);
+  action();
+}
+
 struct Command {
   std::string_view word;
   void (*run)(Searcher& main, const std::string& line);
@@ -47,10 +55,10 @@ constexpr Command Commands[] = {
     {"quit", [](Searcher&, const std::string&) { endProcess(0); }},
     {"ucinewgame", [](Searcher& main, const std::string&) { newGameCommand(main); }},
     {"uci", [](Searcher&, const std::string&) { uciCommand(); }},
-    {"tune", [](Searcher&, const std::string&) { runTune(); }},
-    {"eval", [](Searcher& main, const std::string&) { evalCommand(main); }},
+    {"tune", [](Searcher& main, const std::string&) { idleThen(main, [] { runTune(); }); }},
+    {"eval", [](Searcher& main, const std::string&) { idleThen(main, [&] { evalCommand(main); }); }},
     {"bench", [](Searcher& main, const std::string&) { runBenchmark(main); }},
-    {"perft", [](Searcher& main, const std::string& line) { perftCommand(main, splitTokens(line)); }},
+    {"perft", [](Searcher& main, const std::string& line) { idleThen(main, [&] { perftCommand(main, splitTokens(line)); }); }},
 };
 
 }  // namespace

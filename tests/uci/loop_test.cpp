@@ -100,6 +100,22 @@ TEST(CommandLoop, QuitDuringASearch) {
   EXPECT_EQ(engine.wait(), 0);
 }
 
+// Commands that read or move the main Position end a running infinite
+// search first, so its answer comes before theirs and nothing races it.
+TEST(CommandLoop, PositionCommandsWaitForTheSearchToEnd) {
+  EngineProcess engine;
+  engine.readLine();
+  engine.send("position startpos\ngo infinite\nperft 1\neval\n");
+  auto lines = engine.readUntil("eval: ");
+  std::vector<std::string> answers;
+  for (const auto& line : lines)
+    if (!line.starts_with("info ")) answers.push_back(line);
+  ASSERT_EQ(answers.size(), 24u);
+  EXPECT_TRUE(answers[0].starts_with("bestmove ")) << answers[0];
+  EXPECT_EQ(answers[22], "Nodes searched: 20");
+  EXPECT_EQ(answers[23], "eval: 20");
+}
+
 // Only the single argument "bench" runs the benchmark instead of the loop.
 TEST(CommandLoop, CommandLineBenchSkipsTheBanner) {
   EngineProcess bench({"bench"});
