@@ -61,13 +61,22 @@ const std::vector<TuningPosition>& trainingPositions() {
   return positions;
 }
 
-void BM_TotalError(benchmark::State& state) {
+// The training positions with the engine's tables built, or null after
+// marking the benchmark skipped when the data file is absent.
+const std::vector<TuningPosition>* positionsOrSkip(benchmark::State& state) {
   initEngineTables();
   const std::vector<TuningPosition>& positions = trainingPositions();
   if (positions.empty()) {
     state.SkipWithError("training positions not found");
-    return;
+    return nullptr;
   }
+  return &positions;
+}
+
+void BM_TotalError(benchmark::State& state) {
+  const std::vector<TuningPosition>* loaded = positionsOrSkip(state);
+  if (!loaded) return;
+  const std::vector<TuningPosition>& positions = *loaded;
   TuneDriver driver;
   driver.positions = positions;
   startTuneWorkers(driver);
@@ -90,12 +99,9 @@ BENCHMARK(BM_TotalError)->Unit(benchmark::kMillisecond)->UseRealTime();
 // What one worker does per position, on one thread: set-up alone, then
 // set-up, evaluation and the squared logistic error.
 void BM_SetFenOneThread(benchmark::State& state) {
-  initEngineTables();
-  const std::vector<TuningPosition>& positions = trainingPositions();
-  if (positions.empty()) {
-    state.SkipWithError("training positions not found");
-    return;
-  }
+  const std::vector<TuningPosition>* loaded = positionsOrSkip(state);
+  if (!loaded) return;
+  const std::vector<TuningPosition>& positions = *loaded;
   auto position = std::make_unique<Position>();
   std::string fen;
   for (auto _ : state) {
@@ -109,12 +115,9 @@ void BM_SetFenOneThread(benchmark::State& state) {
 BENCHMARK(BM_SetFenOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_SetFenEvaluateOneThread(benchmark::State& state) {
-  initEngineTables();
-  const std::vector<TuningPosition>& positions = trainingPositions();
-  if (positions.empty()) {
-    state.SkipWithError("training positions not found");
-    return;
-  }
+  const std::vector<TuningPosition>* loaded = positionsOrSkip(state);
+  if (!loaded) return;
+  const std::vector<TuningPosition>& positions = *loaded;
   auto position = std::make_unique<Position>();
   auto pawnTable = std::make_unique<PawnTable>();
   EvalScratch scratch{};
