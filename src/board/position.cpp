@@ -4,7 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/bitops.h"
-#include "board/output.h"
+#include "board/platform.h"
 #include "board/tokens.h"
 #include "board/zobrist.h"
 #include "eval/tables.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "board/platform.h"
 #include "board/tokens.h"
-#include "search/clock.h"
 #include "search/searcher.h"
 
 SearchLimits goLimits;

@@ -6,7 +6,7 @@
 #include <new>
 #include <system_error>
 
-#include "board/output.h"
+#include "board/platform.h"
 #include "search/think.h"
 
 Searcher::Searcher() {

@@ -1,16 +1,15 @@
 #include "search/tt.h"
 
 #include <cstring>
-#include <new>
 #include <thread>
 #include <vector>
 
+#include "board/platform.h"
+
 TTable TT;
 
-static constexpr std::align_val_t CLUSTER_ALIGNMENT{alignof(TTCluster)};
-
 static void releaseBlock() {
-  if (TT.clusters) ::operator delete(TT.clusters, CLUSTER_ALIGNMENT);
+  releaseAligned(TT.clusters);
   TT.clusters = nullptr;
   TT.clusterCount = 0;
 }
@@ -19,7 +18,7 @@ static void releaseBlock() {
 static bool allocateBlock(uint64_t count) {
   releaseBlock();
   if (count == 0 || count > SIZE_MAX / sizeof(TTCluster)) return false;
-  void* block = ::operator new(count * sizeof(TTCluster), CLUSTER_ALIGNMENT, std::nothrow);
+  void* block = allocateAligned(count * sizeof(TTCluster), alignof(TTCluster));
   if (!block) return false;
   TT.clusters = static_cast<TTCluster*>(block);
   TT.clusterCount = count;

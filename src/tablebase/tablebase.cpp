@@ -7,7 +7,7 @@
 #include <tbprobe.h>
 
 #include "board/bitops.h"
-#include "board/output.h"
+#include "board/platform.h"
 
 namespace {
 

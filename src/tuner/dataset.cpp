@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "board/output.h"
+#include "board/platform.h"
 
 // Each line is a result character, a separator and the FEN text. The FEN is
 // not checked here: a worker finds a bad one when it sets the position up.

@@ -8,9 +8,8 @@
 #include <random>
 #include <sstream>
 
-#include "board/output.h"
+#include "board/platform.h"
 #include "eval/tables.h"
-#include "search/clock.h"
 
 // Sleeps until a share arrives, then sets every position of it up and sums
 // the squared difference between its result and the logistic of its White

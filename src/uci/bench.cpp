@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "board/output.h"
+#include "board/platform.h"
 #include "board/position.h"
-#include "search/clock.h"
 #include "search/limits.h"
 #include "search/searcher.h"
 #include "search/think.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "board/output.h"
+#include "board/platform.h"
 #include "eval/evaluate.h"
 #include "search/searcher.h"
 

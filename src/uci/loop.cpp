@@ -1,13 +1,10 @@
 #include "uci/loop.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
 #include <string>
 #include <string_view>
 
 #include "board/bitops.h"
-#include "board/output.h"
+#include "board/platform.h"
 #include "board/tokens.h"
 #include "search/searcher.h"
 #include "search/tt.h"
@@ -22,13 +19,6 @@
 namespace {
 
 constexpr uint64_t START_CLUSTERS = 2097152;  // 128 MB of 64-byte clusters
-
-// Ends the process at once, also while a search thread runs: no destructor
-// may pull the Searcher from under it. Every line has already been flushed.
-[[noreturn]] void endProcess(int status) {
-  std::fflush(stdout);
-  std::_Exit(status);
-}
 
 // Runs a command that reads or changes what a search works on (the main
 // Position, the evaluation tables) only once the search thread is idle.
@@ -73,9 +63,11 @@ int uciLoop(Searcher& main) {
 
   std::string line;
   while (true) {
-    // The line is used exactly as read: a carriage return or leading blank
-    // stays part of it. End of input reads as an empty line.
-    if (!std::getline(std::cin, line)) line.clear();
+    // The line is used as read, without its line end: a leading blank stays
+    // part of it. End of input reads as an empty line. "quit" and unknown
+    // lines end the process at once, also while a search thread runs, so no
+    // destructor pulls the Searcher from under it.
+    readLine(line);
     const Command* command = nullptr;
     for (const Command& c : Commands) {
       if (line.starts_with(c.word)) {

@@ -1,10 +1,7 @@
 #include "uci/options.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "board/bitops.h"
-#include "board/output.h"
+#include "board/platform.h"
 #include "board/tokens.h"
 #include "search/searcher.h"
 #include "search/tt.h"
@@ -59,8 +56,7 @@ void setoptionCommand(Searcher& main, const std::vector<std::string>& t) {
     int32_t megabytes = parseInt(value);
     if (megabytes < 1 || !resize(double(megabytes), int(main.helperCount) + 1)) {
       printLine("Fatal error: unable to allocate memory for transposition table");
-      std::fflush(stdout);
-      std::_Exit(1);
+      endProcess(1);
     }
   } else if (name == "Threads") {
     int32_t n = parseInt(value);

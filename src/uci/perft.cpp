@@ -2,7 +2,7 @@
 
 #include "board/movegen.h"
 #include "board/movetext.h"
-#include "board/output.h"
+#include "board/platform.h"
 #include "board/tokens.h"
 #include "search/searcher.h"
 

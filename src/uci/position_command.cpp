@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/movetext.h"
-#include "board/output.h"
+#include "board/platform.h"
 #include "board/position.h"
 #include "search/searcher.h"
 #include "uci/search_commands.h"

@@ -3,9 +3,8 @@
 #include <cstring>
 #include <thread>
 
-#include "board/output.h"
+#include "board/platform.h"
 #include "board/position.h"
-#include "search/clock.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/searcher.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "board/output.h"
+#include "board/platform.h"
 #include "eval/king.h"
 #include "eval/threats.h"
 #include "eval_support.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "board/platform.h"
 #include "board/tokens.h"
-#include "search/clock.h"
 #include "search/limits.h"
 #include "search/searcher.h"
 

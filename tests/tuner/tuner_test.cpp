@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "board/output.h"
+#include "board/platform.h"
 #include "tuner/tuner.h"
 #include "tuner/tuner_fixture.h"
 

@@ -79,6 +79,18 @@ TEST(CommandLoop, CommandsMatchByPrefix) {
   EXPECT_EQ(engine.wait(), 0);
 }
 
+// GUIs on Windows end their lines with CR LF: the carriage return is no part
+// of the last move, and a bare CR line is an empty one.
+TEST(CommandLoop, CrLfLineEnds) {
+  EngineProcess engine;
+  engine.readLine();
+  engine.send("position startpos moves e2e4 e7e5\r\nperft 1\r\n");
+  EXPECT_EQ(engine.readUntil("Nodes searched").back(), "Nodes searched: 29");
+  engine.send("\r\nisready\r\n");
+  EXPECT_EQ(engine.readAll(), std::vector<std::string>{GoodBye});
+  EXPECT_EQ(engine.wait(), 0);
+}
+
 TEST(CommandLoop, UciReplyIdentifiesTheBuild) {
   EngineProcess engine;
   engine.readLine();

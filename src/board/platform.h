@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Everything that differs between the operating systems the engine runs on:
+// the millisecond clock, the console streams, process exit and the blocks of
+// the large tables. No other file tests the system or includes its headers.
+
+// Millisecond tick counter; elapsed times are unsigned 32-bit differences.
+uint32_t nowMs();
+
+// Reads the next line of standard input without its line end, a line feed
+// or a carriage return and line feed (what GUIs on Windows send). Returns
+// false, with an empty line, at the end of input.
+bool readLine(std::string& line);
+
+// Writes one line to standard output followed by a line feed and flushes at
+// once, so a GUI reading the pipe sees it immediately. Lines from the search
+// thread and the command thread never interleave. The same bytes go out on
+// every system.
+void printLine(std::string_view line);
+// Writes text without a line feed and flushes (the tuner's progress line).
+void printRaw(std::string_view text);
+
+// Ends the process at once with the given status, also while other threads
+// run: no destructor runs and no lock is taken. Every line has already been
+// flushed.
+[[noreturn]] void endProcess(int status);
+
+// An uninitialised block of the given bytes whose start is a multiple of
+// alignment (a power of two); nullptr when the system refuses it.
+void* allocateAligned(size_t bytes, size_t alignment);
+// Releases a block of allocateAligned; nullptr is ignored.
+void releaseAligned(void* block);
