@@ -35,8 +35,8 @@ uint32_t nowMs() {
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool readLine(std::string& line) {
-  if (!std::getline(std::cin, line)) {
+bool readLine(std::istream& input, std::string& line) {
+  if (!std::getline(input, line)) {
     line.clear();
     return false;
   }

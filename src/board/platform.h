@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,11 @@
 // Millisecond tick counter; elapsed times are unsigned 32-bit differences.
 uint32_t nowMs();
 
-// Reads the next line of standard input without its line end, a line feed
-// or a carriage return and line feed (what GUIs on Windows send). Returns
-// false, with an empty line, at the end of input.
-bool readLine(std::string& line);
+// Reads the next line of the input (standard input, or a stream a test or a
+// fuzzer feeds) without its line end, a line feed or a carriage return and
+// line feed (what GUIs on Windows send). Returns false, with an empty line,
+// at the end of input.
+bool readLine(std::istream& input, std::string& line);
 
 // Writes one line to standard output followed by a line feed and flushes at
 // once, so a GUI reading the pipe sees it immediately. Lines from the search

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "board/bitops.h"
@@ -44,8 +45,9 @@ void setUpSearch(Searcher& s, const SearchLimits& handed, bool ponder, bool sile
   uint8_t old = s.flags.load(std::memory_order_relaxed);
   uint8_t next;
   do {
-    next = (old & FLAG_PONDERHIT) ? uint8_t((old & (FLAG_STOP | FLAG_PONDERHIT)) | FLAG_TIMED)
-                                  : uint8_t((old & FLAG_STOP) | kind);
+    // A quit that came before this point keeps the search silent.
+    const uint8_t kept = old & (FLAG_STOP | FLAG_SILENT);
+    next = (old & FLAG_PONDERHIT) ? uint8_t(kept | FLAG_PONDERHIT | FLAG_TIMED) : uint8_t(kept | kind);
   } while (!s.flags.compare_exchange_weak(old, next, std::memory_order_relaxed));
 }
 
@@ -59,10 +61,18 @@ void waitForAnswer(Searcher& s) {
   });
 }
 
-void printBestmove(Move best, Move ponder) {
+std::string bestmoveLine(Move best, Move ponder) {
   std::string line = "bestmove " + moveToUci(best);
   if (ponder != MOVE_NONE) line += " ponder " + moveToUci(ponder);
-  printLine(line);
+  return line;
+}
+
+// The answer of the main Searcher, once the wait for it is over; a silent
+// search (the benchmark, or one ended by quit) prints nothing.
+void answer(Searcher& s, std::initializer_list<std::string> lines) {
+  waitForAnswer(s);
+  if (s.flags.load(std::memory_order_relaxed) & FLAG_SILENT) return;
+  for (const std::string& line : lines) printLine(line);
 }
 
 // The answer that needs no search: game over, a single legal move, or a
@@ -72,24 +82,19 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, Move& best, uint64_t&
   int legalCount = 0;
   Move legal = MOVE_NONE;
   if (gameResult(s.position, text, comment, legalCount, legal)) {
-    waitForAnswer(s);
-    printLine(text + " " + comment);
-    printLine("");
     // A GUI waits for a bestmove even when there is no move to play.
-    printLine(legalCount > 0 ? "bestmove " + moveToUci(legal) : std::string("bestmove 0000"));
+    answer(s, {text + " " + comment, "", legalCount > 0 ? "bestmove " + moveToUci(legal) : "bestmove 0000"});
     result = 0;
     return true;
   }
   if (legalCount == 1 && !handed.infinite && handed.moveTime == 0) {
-    waitForAnswer(s);
-    printBestmove(legal, MOVE_NONE);
+    answer(s, {bestmoveLine(legal, MOVE_NONE)});
     result = 1;
     return true;
   }
   Move tableMove = probeRootTablebase(s);
   if (tableMove != MOVE_NONE) {
-    waitForAnswer(s);
-    printBestmove(tableMove, MOVE_NONE);
+    answer(s, {bestmoveLine(tableMove, MOVE_NONE)});
     result = 1;
     return true;
   }
@@ -233,11 +238,7 @@ uint64_t think(Searcher& s, const SearchLimits& limits, int startDepth, bool pon
   }
 
   finishHelpers(s);
-  if (s.isMain) waitForAnswer(s);
+  if (s.isMain) answer(s, {bestmoveLine(best, ponderMove)});
   s.ponderhitFlag.store(false, std::memory_order_relaxed);
-
-  uint8_t f = s.flags.load(std::memory_order_relaxed);
-  if ((f & FLAG_SILENT) || !s.isMain) return s.nodes.load(std::memory_order_relaxed);
-  printBestmove(best, ponderMove);
   return s.nodes.load(std::memory_order_relaxed);
 }

@@ -1,5 +1,6 @@
 #include "uci/loop.h"
 
+#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,7 @@ void idleThen(Searcher& main, Action action) {
 
 struct Command {
   std::string_view word;
-  void (*run)(Searcher& main, const std::string& line);
+  void (*run)(Searcher& main, const std::string& line);  // null for "quit"
 };
 
 // Tested in this order; a line runs the first command whose word begins it,
@@ -42,7 +43,7 @@ constexpr Command Commands[] = {
     {"isready", [](Searcher& main, const std::string&) { isreadyCommand(main); }},
     {"stop", [](Searcher& main, const std::string&) { stopCommand(main); }},
     {"ponderhit", [](Searcher& main, const std::string&) { ponderhitCommand(main); }},
-    {"quit", [](Searcher&, const std::string&) { endProcess(0); }},
+    {"quit", nullptr},  // ends the loop
     {"ucinewgame", [](Searcher& main, const std::string&) { newGameCommand(main); }},
     {"uci", [](Searcher&, const std::string&) { uciCommand(); }},
     {"tune", [](Searcher& main, const std::string&) { idleThen(main, [] { runTune(); }); }},
@@ -53,21 +54,12 @@ constexpr Command Commands[] = {
 
 }  // namespace
 
-int uciLoop(Searcher& main) {
-  // The banner comes first, so it is seen even when the table cannot be had.
-  printLine(std::string("Tavrik ") + ENGINE_VERSION + BUILD_SUFFIX + " by Velmorin");
-  if (!allocateClusters(START_CLUSTERS)) {
-    printLine("Fatal error: unable to allocate memory for transposition table");
-    return 1;
-  }
-
+int runCommands(Searcher& main, std::istream& input) {
   std::string line;
   while (true) {
-    // The line is used as read, without its line end: a leading blank stays
-    // part of it. End of input reads as an empty line. "quit" and unknown
-    // lines end the process at once, also while a search thread runs, so no
-    // destructor pulls the Searcher from under it.
-    readLine(line);
+    // The line is used as read, without its line end (LF or CR LF): a
+    // leading blank stays part of it. End of input reads as an empty line.
+    readLine(input, line);
     const Command* command = nullptr;
     for (const Command& c : Commands) {
       if (line.starts_with(c.word)) {
@@ -77,8 +69,23 @@ int uciLoop(Searcher& main) {
     }
     if (!command) {
       printLine("Unknown command. Good bye.");
-      endProcess(0);
+      quitSearch(main);
+      return 0;
+    }
+    if (!command->run) {
+      quitSearch(main);
+      return 0;
     }
     command->run(main, line);
   }
+}
+
+int uciLoop(Searcher& main) {
+  // The banner comes first, so it is seen even when the table cannot be had.
+  printLine(std::string("Tavrik ") + ENGINE_VERSION + BUILD_SUFFIX + " by Velmorin");
+  if (!allocateClusters(START_CLUSTERS)) {
+    printLine("Fatal error: unable to allocate memory for transposition table");
+    return 1;
+  }
+  endProcess(runCommands(main, std::cin));
 }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <iosfwd>
+
 struct Searcher;
 
 inline constexpr const char* ENGINE_VERSION = "2.6.0";
 
-// Prints the banner, allocates the start-up table and dispatches commands by
-// prefix until "quit", an unknown command or the end of input ends the
-// process. Returns only when the table cannot be allocated (result 1).
+// Runs the commands read from input, matched by prefix, until "quit", an
+// unknown command or the end of input; returns the exit status with no
+// search running and no answer printed for a search that was still running.
+int runCommands(Searcher& main, std::istream& input);
+
+// Prints the banner, allocates the start-up table and runs the commands of
+// standard input, then ends the process. Returns only when the table cannot
+// be allocated (result 1).
 int uciLoop(Searcher& main);

@@ -93,6 +93,12 @@ void stopSearch(Searcher& main) {
   notifyAnswerWait(main);
 }
 
+void quitSearch(Searcher& main) {
+  main.flags.fetch_or(FLAG_SILENT, std::memory_order_relaxed);
+  stopSearch(main);
+  waitForIdleSearch(main);
+}
+
 std::unique_lock<std::mutex> waitForIdleSearch(Searcher& main) {
   if (searchPending(main) && (main.handedInfinite || main.handedPonder)) stopSearch(main);
   std::unique_lock<std::mutex> lock(main.mutex);

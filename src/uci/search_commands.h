@@ -15,6 +15,9 @@ void newGameCommand(Searcher& main);
 // Asks the running search and its helpers to end, as isready does; its
 // bestmove is still printed.
 void stopSearch(Searcher& main);
+// Ends a running search and its helpers without an answer and waits until
+// the search thread is idle: the way out of the command loop.
+void quitSearch(Searcher& main);
 // Waits until the main search thread is idle and returns its mutex locked,
 // so a command may change what the search reads (positions, tables,
 // helpers). A search that would answer only on a command is stopped first.

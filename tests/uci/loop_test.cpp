@@ -1,10 +1,17 @@
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "board/bitops.h"
+#include "board/position.h"
+#include "search/searcher.h"
+#include "search/tt.h"
 #include "support/engine_process.h"
+#include "tablebase/tablebase.h"
+#include "uci/loop.h"
 
 namespace {
 
@@ -79,18 +86,6 @@ TEST(CommandLoop, CommandsMatchByPrefix) {
   EXPECT_EQ(engine.wait(), 0);
 }
 
-// GUIs on Windows end their lines with CR LF: the carriage return is no part
-// of the last move, and a bare CR line is an empty one.
-TEST(CommandLoop, CrLfLineEnds) {
-  EngineProcess engine;
-  engine.readLine();
-  engine.send("position startpos moves e2e4 e7e5\r\nperft 1\r\n");
-  EXPECT_EQ(engine.readUntil("Nodes searched").back(), "Nodes searched: 29");
-  engine.send("\r\nisready\r\n");
-  EXPECT_EQ(engine.readAll(), std::vector<std::string>{GoodBye});
-  EXPECT_EQ(engine.wait(), 0);
-}
-
 TEST(CommandLoop, UciReplyIdentifiesTheBuild) {
   EngineProcess engine;
   engine.readLine();
@@ -126,6 +121,72 @@ TEST(CommandLoop, PositionCommandsWaitForTheSearchToEnd) {
   EXPECT_TRUE(answers[0].starts_with("bestmove ")) << answers[0];
   EXPECT_EQ(answers[22], "Nodes searched: 20");
   EXPECT_EQ(answers[23], "eval: 20");
+}
+
+// A line ended by CR LF means what the same line ended by LF means: the
+// carriage return neither drops the last move nor spoils the position word.
+TEST(CommandLoop, CarriageReturnBeforeTheLineFeedIsDropped) {
+  struct Case {
+    const char* lines;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"position startpos moves e2e4 e7e5\r\nperft 1\r\n", "Nodes searched: 29"},
+      {"position startpos moves e2e4 e7e5\nposition startpos\r\nperft 1\r\n", "Nodes searched: 20"},
+      {"position fen k7/8/8/8/8/8/8/6RK w - - 0 1\r\nperft 1\r\n", "Nodes searched: 15"},
+      {"position startpos moves e2e4 e7e5\r\ngo depth 1\r\n", "bestmove "},
+      {"setoption name Skill Level value 0\r\nsetoption name Threads value 2\r\nisready\r\n", "readyok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EngineProcess engine;
+    engine.readLine();
+    engine.send(c.lines);
+    auto lines = engine.readUntil(c.answer);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with(c.answer)) << lines.back();
+    for (const auto& line : lines) EXPECT_FALSE(line.starts_with("Unknown option")) << line;
+    engine.send("quit\r\n");
+    EXPECT_EQ(engine.wait(), 0);
+  }
+}
+
+// The loop runs on any input stream, in this process: a test or a fuzzer
+// feeds it lines. It returns with the search thread idle, whatever search
+// the input left running, and that search prints no answer; a search that a
+// command stopped before still answers.
+TEST(CommandLoop, RunsCommandsFromAStream) {
+  ASSERT_TRUE(allocateClusters(1024));
+  tbInit("");
+  struct Case {
+    const char* input;
+    const char* lastLine;
+    int answers;
+  };
+  const Case cases[] = {
+      {"position startpos moves e2e4 e7e5\r\nperft 1\r\nquit\r\nperft 1\n", "Nodes searched: 29", 0},
+      {"position startpos\ngo infinite\n", "Unknown command. Good bye.", 0},
+      {"go ponder wtime 1000 btime 1000\nsetoption name Threads value 3\ngo infinite\nquit\n", "", 1},
+      {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nquit\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto main = std::make_unique<Searcher>();
+    setStartPosition(main->position);
+    std::istringstream input(c.input);
+    testing::internal::CaptureStdout();
+    const int status = runCommands(*main, input);
+    std::istringstream output(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(status, 0);
+    std::string line, last;
+    int answers = 0;
+    while (std::getline(output, line)) {
+      if (line.starts_with("bestmove")) ++answers;
+      else if (!line.starts_with("info ")) last = line;
+    }
+    EXPECT_EQ(last, c.lastLine);
+    EXPECT_EQ(answers, c.answers);
+  }
 }
 
 // Only the single argument "bench" runs the benchmark instead of the loop.
