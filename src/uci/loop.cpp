@@ -39,7 +39,7 @@ struct Command {
 constexpr Command Commands[] = {
     {"go", [](Searcher& main, const std::string& line) { goCommand(main, splitTokens(line)); }},
     {"position", [](Searcher& main, const std::string& line) { positionCommand(main, splitTokens(line)); }},
-    {"setoption", [](Searcher& main, const std::string& line) { setoptionCommand(main, splitTokens(line)); }},
+    {"setoption", [](Searcher& main, const std::string& line) { setoptionCommand(main, line); }},
     {"isready", [](Searcher& main, const std::string&) { isreadyCommand(main); }},
     {"stop", [](Searcher& main, const std::string&) { stopCommand(main); }},
     {"ponderhit", [](Searcher& main, const std::string&) { ponderhitCommand(main); }},

@@ -1,80 +1,185 @@
 #include "uci/options.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "board/bitops.h"
 #include "board/platform.h"
-#include "board/tokens.h"
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 #include "uci/loop.h"
 #include "uci/search_commands.h"
 
+namespace {
+
+enum class OptionType { SPIN, CHECK, STRING };
+
+// One engine option as the uci reply announces it. A spin value reaches
+// apply clamped to min..max; every value reaches it as text too.
+struct EngineOption {
+  std::string_view name;
+  OptionType type;
+  std::string_view defaultText;
+  int32_t min;
+  int32_t max;
+  void (*apply)(Searcher& main, const std::string& text, int32_t number);
+};
+
+constexpr EngineOption Options[] = {
+    {"Hash", OptionType::SPIN, "128", 1, 1048576,
+     [](Searcher& main, const std::string&, int32_t megabytes) {
+       if (!resize(double(megabytes), int(main.helperCount) + 1)) {
+         printLine("Fatal error: unable to allocate memory for transposition table");
+         endProcess(1);
+       }
+     }},
+    {"Threads", OptionType::SPIN, "1", 1, 1024,
+     [](Searcher& main, const std::string&, int32_t n) { setHelperCount(main, uint32_t(n - 1)); }},
+    {"SyzygyPath", OptionType::STRING, "<empty>", 0, 0,
+     [](Searcher&, const std::string& path, int32_t) { tbInit(path); }},
+    {"SyzygyProbeDepth", OptionType::SPIN, "1", 1, 128,
+     [](Searcher& main, const std::string&, int32_t depth) { main.tbProbeDepth = depth; }},
+    // Pondering happens whenever a go carries "ponder"; the option only
+    // tells the GUI that it may send one.
+    {"Ponder", OptionType::CHECK, "false", 0, 0, [](Searcher&, const std::string&, int32_t) {}},
+    {"Skill Level", OptionType::SPIN, "20", 0, 20,
+     [](Searcher& main, const std::string&, int32_t level) { main.skillLevel = level; }},
+};
+
+// Option names match whatever the case, as the protocol asks.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A decimal integer, optionally signed, and nothing else but trailing
+// blanks; values beyond the 32-bit range read as its ends. Nothing when the
+// text is not a number.
+std::optional<int32_t> readNumber(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 32);
+  }
+  if (negative) value = -value;
+  value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  return int32_t(value);
+}
+
+// Where each blank-separated word of the line begins and ends.
+struct Word {
+  size_t begin;
+  size_t end;
+};
+
+std::vector<Word> wordsOf(const std::string& line) {
+  std::vector<Word> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    const size_t begin = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (i > begin) words.push_back({begin, i});
+  }
+  return words;
+}
+
+void announce(const EngineOption& o) {
+  std::string line = "option name " + std::string(o.name);
+  switch (o.type) {
+    case OptionType::SPIN:
+      line += " type spin default " + std::string(o.defaultText) + " min " + std::to_string(o.min) + " max " +
+              std::to_string(o.max);
+      break;
+    case OptionType::CHECK:
+      line += " type check default " + std::string(o.defaultText);
+      break;
+    case OptionType::STRING:
+      line += " type string default " + std::string(o.defaultText);
+      break;
+  }
+  printLine(line);
+}
+
+}  // namespace
+
 void uciCommand() {
   printLine(std::string("id name Tavrik ") + ENGINE_VERSION + BUILD_SUFFIX);
   printLine("id author Velmorin");
-  printLine("option name Hash type spin default 128 min 1 max 1048576");
-  printLine("option name Threads type spin default 1 min 1 max 1024");
-  printLine("option name SyzygyPath type string default <empty>");
-  printLine("option name SyzygyProbeDepth type spin default 1 min 1 max 128");
-  printLine("option name Ponder type check default false");
-  printLine("option name Skill Level type spin default 20 min 0 max 20");
+  for (const EngineOption& o : Options) announce(o);
   printLine("uciok");
 }
 
-void setoptionCommand(Searcher& main, const std::vector<std::string>& t) {
+void setoptionCommand(Searcher& main, const std::string& line) {
   const char* invalid = "Fatal error: invalid parameters for setoption command";
-  if (t.size() < 5 || (t[1] != "name" && t[3] != "value")) {
+  const std::vector<Word> words = wordsOf(line);
+  auto word = [&](size_t i) { return std::string_view(line).substr(words[i].begin, words[i].end - words[i].begin); };
+  if (words.size() < 5 || (word(1) != "name" && word(3) != "value")) {
     printLine(invalid);
     return;
   }
 
-  // The name runs from t[2] up to the first "value" after it, so names with
-  // blanks arrive whole; a value never contains a blank.
-  std::string name = t[2];
+  // The name runs from the third word up to the first "value" after it, so
+  // names with blanks arrive whole; the value is the rest of the line after
+  // that word, blanks included. Without a "value" the fifth word is the
+  // value.
   size_t valueAt = 0;
-  for (size_t i = 3; i < t.size(); ++i) {
-    if (t[i] == "value") {
+  for (size_t i = 3; i < words.size(); ++i) {
+    if (word(i) == "value") {
       valueAt = i;
       break;
     }
   }
-  std::string value;
+  std::string name, value;
   if (valueAt == 0) {
-    value = t[4];
+    name = word(2);
+    value = word(4);
   } else {
-    if (valueAt + 1 >= t.size()) {
+    if (valueAt + 1 >= words.size()) {
       printLine(invalid);
       return;
     }
-    for (size_t i = 3; i < valueAt; ++i) name += " " + t[i];
-    value = t[valueAt + 1];
+    name = word(2);
+    for (size_t i = 3; i < valueAt; ++i) name += " " + std::string(word(i));
+    value = line.substr(words[valueAt + 1].begin);
+  }
+
+  const EngineOption* option = nullptr;
+  for (const EngineOption& o : Options)
+    if (sameName(o.name, name)) option = &o;
+  if (!option) {
+    printLine("Unknown option " + name);
+    return;
+  }
+
+  int32_t number = 0;
+  if (option->type == OptionType::SPIN) {
+    std::optional<int32_t> read = readNumber(value);
+    if (!read) {
+      printLine("info string " + std::string(option->name) + " takes a number, not " + value);
+      return;
+    }
+    number = std::clamp(*read, option->min, option->max);
+    if (number != *read)
+      printLine("info string " + std::string(option->name) + " " + value + " is outside " +
+                std::to_string(option->min) + ".." + std::to_string(option->max) + ", " +
+                std::to_string(number) + " is used");
   }
 
   // Options change what a search reads: never under a running one.
   auto idle = waitForIdleSearch(main);
-  if (name == "Hash") {
-    int32_t megabytes = parseInt(value);
-    if (megabytes < 1 || !resize(double(megabytes), int(main.helperCount) + 1)) {
-      printLine("Fatal error: unable to allocate memory for transposition table");
-      endProcess(1);
-    }
-  } else if (name == "Threads") {
-    int32_t n = parseInt(value);
-    if (n < 1 || n > 1024)
-      printLine("Unable set threads value. Make sure number is correct");
-    else
-      setHelperCount(main, uint32_t(n - 1));
-  } else if (name == "Skill Level") {
-    int32_t level = parseInt(value);
-    if (level > 20)
-      printLine("Unable set level value. Make sure number is correct");
-    else
-      main.skillLevel = level;
-  } else if (name == "SyzygyPath") {
-    tbInit(value);
-  } else if (name == "SyzygyProbeDepth") {
-    main.tbProbeDepth = parseInt(value);
-  } else if (name != "Ponder") {
-    printLine("Unknown option " + name);
-  }
+  option->apply(main, value, number);
 }

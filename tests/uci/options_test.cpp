@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "board/bitops.h"
-#include "board/tokens.h"
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "support/engine_process.h"
+#include "support/shared_files.h"
 #include "tablebase/tablebase.h"
 #include "uci/options.h"
 
@@ -40,19 +42,28 @@ TEST(Setoption, Messages) {
     const char* reply;  // empty: nothing is printed
   };
   const Case cases[] = {
-      {"setoption name Skill Level value 25", "Unable set level value. Make sure number is correct"},
+      {"setoption name Skill Level value 25", "info string Skill Level 25 is outside 0..20, 20 is used"},
+      {"setoption name Skill Level value -5", "info string Skill Level -5 is outside 0..20, 0 is used"},
       {"setoption name Skill Level value 15", ""},
-      {"setoption name Threads value 0", "Unable set threads value. Make sure number is correct"},
-      {"setoption name Threads value 2000", "Unable set threads value. Make sure number is correct"},
+      {"setoption name Threads value 0", "info string Threads 0 is outside 1..1024, 1 is used"},
       {"setoption name Threads value 2", ""},
-      {"setoption name hash value 64", "Unknown option hash"},
+      {"setoption name Hash value 0", "info string Hash 0 is outside 1..1048576, 1 is used"},
+      {"setoption name Hash value none", "info string Hash takes a number, not none"},
+      {"setoption name Hash value 2500ms", "info string Hash takes a number, not 2500ms"},
+      {"setoption name SyzygyProbeDepth value 500", "info string SyzygyProbeDepth 500 is outside 1..128, 128 is used"},
+      {"setoption name SyzygyProbeDepth value 99999999999", "info string SyzygyProbeDepth 99999999999 is outside 1..128, 128 is used"},
       {"setoption name Some Thing value 3", "Unknown option Some Thing"},
+      {"setoption name Skill value 3", "Unknown option Skill"},
+      // Names match whatever their case; multi-word names too.
+      {"setoption name hash value 64", ""},
+      {"setoption name SKILL LEVEL value 3", ""},
+      {"setoption name skill  level value 30", "info string Skill Level 30 is outside 0..20, 20 is used"},
       {"setoption name Ponder value true", ""},
-      {"setoption name SyzygyProbeDepth value 500", ""},
       {"setoption name SyzygyPath value <empty>", ""},
-      {"setoption name Hash value 2", ""},
+      {"setoption name Hash value 2  ", ""},
       {"setoption name Threads 4", Invalid.c_str()},
       {"setoption name Hash value", Invalid.c_str()},
+      {"setoption name Hash value  ", Invalid.c_str()},
       {"setoption name Some Thing value", Invalid.c_str()},
       {"setoption nam Hash valu 64", Invalid.c_str()},
       // Either word in its place is enough.
@@ -73,54 +84,61 @@ TEST(Setoption, Messages) {
   EXPECT_FALSE(engine.readUntil("bestmove").empty());
 }
 
-TEST(Setoption, HashThatCannotBeAllocatedEndsTheEngine) {
-  for (const char* value : {"0", "none"}) {
-    EngineProcess engine;
-    engine.readLine();
-    engine.send(std::string("setoption name Hash value ") + value + "\nisready\n");
-    EXPECT_EQ(engine.readAll(),
-              std::vector<std::string>{"Fatal error: unable to allocate memory for transposition table"});
-    EXPECT_EQ(engine.wait(), 1);
-  }
-}
-
 void setoption(Searcher& main, const std::string& line) {
   testing::internal::CaptureStdout();
-  setoptionCommand(main, splitTokens(line));
+  setoptionCommand(main, line);
   testing::internal::GetCapturedStdout();
 }
 
 TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
   auto main = std::make_unique<Searcher>();
-  setoption(*main, "setoption name Skill Level value 10");
-  EXPECT_EQ(main->skillLevel, 10);
-  setoption(*main, "setoption name Skill Level value 21");
-  EXPECT_EQ(main->skillLevel, 10);
-  setoption(*main, "setoption name Skill Level value -3");
-  EXPECT_EQ(main->skillLevel, -3);
-
-  setoption(*main, "setoption name Threads value 4");
-  EXPECT_EQ(main->helperCount, 3u);
-  setoption(*main, "setoption name Threads value 1025");
-  EXPECT_EQ(main->helperCount, 3u);
-  setoption(*main, "setoption name Threads value 1");
-  EXPECT_EQ(main->helperCount, 0u);
-
-  setoption(*main, "setoption name SyzygyProbeDepth value 7");
-  EXPECT_EQ(main->tbProbeDepth, 7);
-
-  setoption(*main, "setoption name Hash value 4");
-  EXPECT_EQ(TT.clusterCount, 65536u);
-  setoption(*main, "setoption name Hash valu 2");
-  EXPECT_EQ(TT.clusterCount, 32768u);
-
-  const std::string dir = TAVRIK_SOURCE_DIR "/../shared/syzygy";
-  if (std::filesystem::exists(dir + "/KQvK.rtbw")) {
-    setoption(*main, "setoption name SyzygyPath value " + dir);
-    EXPECT_GE(tbLargest(), 3);
-    setoption(*main, "setoption name SyzygyPath value <empty>");
-    EXPECT_EQ(tbLargest(), 0);
+  struct Case {
+    const char* line;
+    int skillLevel;
+    uint32_t helperCount;
+    int tbProbeDepth;
+    uint64_t clusters;
+  };
+  const Case cases[] = {
+      {"setoption name Skill Level value 10", 10, 0, 0, 0},
+      {"setoption name Skill Level value 21", 20, 0, 0, 0},
+      {"setoption name skill level value -3", 0, 0, 0, 0},
+      {"setoption name Skill Level value x", 0, 0, 0, 0},
+      {"setoption name Threads value 4", 0, 3, 0, 0},
+      {"setoption name Threads value -1", 0, 0, 0, 0},
+      {"setoption name threads value 3", 0, 2, 0, 0},
+      {"setoption name SyzygyProbeDepth value 7", 0, 2, 7, 0},
+      {"setoption name SyzygyProbeDepth value 0", 0, 2, 1, 0},
+      {"setoption name Hash value 4", 0, 2, 1, 65536},
+      {"setoption name HASH valu 2", 0, 2, 1, 32768},
+      {"setoption name Hash value -7", 0, 2, 1, 16384},
+  };
+  for (const Case& c : cases) {
+    setoption(*main, c.line);
+    EXPECT_EQ(main->skillLevel, c.skillLevel) << c.line;
+    EXPECT_EQ(main->helperCount, c.helperCount) << c.line;
+    EXPECT_EQ(main->tbProbeDepth, c.tbProbeDepth) << c.line;
+    if (c.clusters != 0) {
+      EXPECT_EQ(TT.clusterCount, c.clusters) << c.line;
+    }
   }
+}
+
+// The value is the whole rest of the line, so a table directory with a blank
+// in its name loads.
+TEST(Setoption, SyzygyPathWithBlanks) {
+  const std::filesystem::path tables = syzygyDir();
+  if (!std::filesystem::exists(tables / "KQvK.rtbw")) GTEST_SKIP() << "no tables in " << tables;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tavrik tables " + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* file : {"KQvK.rtbw", "KQvK.rtbz"}) std::filesystem::copy_file(tables / file, dir / file);
+
+  auto main = std::make_unique<Searcher>();
+  setoption(*main, "setoption name SyzygyPath value " + dir.string());
+  EXPECT_EQ(tbLargest(), 3);
+  setoption(*main, "setoption name syzygypath value <empty>");
+  EXPECT_EQ(tbLargest(), 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
