@@ -17,13 +17,20 @@ uint32_t readCount(const std::string& text) {
   return value < 0 ? 0 : uint32_t(value);
 }
 
+// Kept off the clock against transmission and scheduling delays: all of it
+// when the clock holds more than twice as much, else half the clock.
+constexpr uint32_t TIME_RESERVE_MS = 100;
+
 void computeBudgets(SearchLimits& l) {
   if (l.moveTime != 0) {
     l.hardTime = l.softTime = l.moveTime;
     return;
   }
-  // Keep 100 ms in reserve against transmission and scheduling delays.
-  if (l.timeLeft > 200) l.timeLeft -= 100;
+  // The most one move may take: what is on the clock now, less the reserve.
+  // An increment arrives only after the move, so it never raises this.
+  const uint32_t clockNow = l.timeLeft;
+  const uint32_t mostForTheMove = clockNow - std::min(TIME_RESERVE_MS, clockNow / 2);
+  if (l.timeLeft > 2 * TIME_RESERVE_MS) l.timeLeft -= TIME_RESERVE_MS;
 
   // Ahead on the clock but not hopelessly: spend part of the lead.
   uint32_t bonus = 0;
@@ -42,6 +49,8 @@ void computeBudgets(SearchLimits& l) {
     l.hardTime = std::min(l.timeLeft, t);
     l.softTime = l.hardTime / 2;
   }
+  l.hardTime = std::min(l.hardTime, mostForTheMove);
+  l.softTime = std::min(l.softTime, l.hardTime);
 }
 
 // Replaces the ponder limits by the limits of the go command once "ponderhit"
@@ -57,6 +66,8 @@ bool ending(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) 
 
 bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove) {
   limits = SearchLimits{};
+  // A go with no limit at all searches until stop, like an infinite one.
+  bool limited = false;
   for (size_t i = 1; i < tokens.size(); ++i) {
     const std::string& word = tokens[i];
     if (word == "infinite") {
@@ -66,6 +77,7 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
     bool ownIncrement = (word == "winc" && whiteToMove) || (word == "binc" && !whiteToMove);
     bool takesValue = ownIncrement || word == "depth" || word == "nodes" || word == "movetime" ||
                       word == "movestogo" || word == "wtime" || word == "btime";
+    limited = limited || takesValue || word == "winc" || word == "binc";
     if (!takesValue) continue;
     if (i + 1 >= tokens.size()) return false;
     const std::string& value = tokens[++i];
@@ -93,6 +105,7 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
       limits.opponentTime = readCount(value);
     }
   }
+  if (!limited) limits.infinite = true;
   computeBudgets(limits);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "uci/search_commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -43,7 +44,8 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
     return;
   }
   ++TT.generation;
-  bool ponder = tokens.size() > 1 && tokens[1] == "ponder";
+  // "ponder" may stand anywhere among the words of the go command.
+  bool ponder = std::find(tokens.begin() + 1, tokens.end(), "ponder") != tokens.end();
 
   // Stop bits and a ponderhit left from the last search are cleared here,
   // under the lock; anything sent after this go stays for the search to see.

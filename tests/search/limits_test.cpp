@@ -47,6 +47,41 @@ TEST(GoLimits, ClockBudgets) {
   }
 }
 
+// Whatever the increment and the moves to go, one move never plans beyond
+// the clock that is left now, less a reserve: 100 ms, or half of a clock of
+// 200 ms or less.
+TEST(GoLimits, MoveTimeNeverExceedsTheClockLessTheReserve) {
+  const uint32_t clocks[] = {0, 1, 2, 5, 10, 50, 99, 100, 150, 199, 200, 201, 250, 300, 1000, 5000, 60000, 3600000};
+  const uint32_t increments[] = {0, 1, 10, 100, 1000, 5000, 60000, 1000000};
+  const uint32_t movesToGo[] = {0, 1, 2, 3, 40};
+  const uint32_t opponents[] = {0, 1, 100, 60000};
+  for (uint32_t clock : clocks)
+    for (uint32_t inc : increments)
+      for (uint32_t mtg : movesToGo)
+        for (uint32_t opponent : opponents) {
+          std::string line = "go wtime " + std::to_string(clock) + " btime " + std::to_string(opponent) + " winc " +
+                             std::to_string(inc) + " binc " + std::to_string(inc);
+          if (mtg != 0) line += " movestogo " + std::to_string(mtg);
+          SearchLimits l = parsed(line);
+          const uint32_t most = clock <= 200 ? clock - clock / 2 : clock - 100;
+          ASSERT_LE(l.hardTime, most) << line;
+          ASSERT_LE(l.softTime, l.hardTime) << line;
+          ASSERT_FALSE(l.infinite) << line;
+        }
+  // The case that lost on time: 100 ms on the clock and a 1 s increment.
+  SearchLimits l = parsed("go wtime 100 btime 100 winc 1000 binc 1000");
+  EXPECT_EQ(l.hardTime, 50u);
+  EXPECT_EQ(l.softTime, 50u);
+}
+
+// A go with no limit searches until stop; any clock word, even one for the
+// other side only, makes it a timed search.
+TEST(GoLimits, BareGoIsInfinite) {
+  for (const char* line : {"go", "go ponder", "go searchmoves e2e4"}) EXPECT_TRUE(parsed(line).infinite) << line;
+  for (const char* line : {"go btime 1000", "go binc 10", "go movestogo 5", "go wtime 0"})
+    EXPECT_FALSE(parsed(line).infinite) << line;
+}
+
 TEST(GoLimits, DepthNodesMovetimeAndInfiniteEndTheWalk) {
   SearchLimits l = parsed("go depth 5 wtime 1000");
   EXPECT_EQ(l.depthLimit, 5);

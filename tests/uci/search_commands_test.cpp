@@ -118,6 +118,28 @@ TEST_F(SearchCommands, PonderSearchWaitsAndStrayPonderhitIsIgnored) {
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
+// A go without limits searches until stop, like "go infinite"; so does a go
+// with "ponder" anywhere among its words until ponderhit or stop.
+TEST_F(SearchCommands, BareGoAndPonderAnywhereWaitForStop) {
+  engine.send("position startpos\n");
+  for (const char* go : {"go", "go searchmoves e2e4", "go wtime 100000 btime 100000 ponder",
+                         "go wtime 100000 ponder btime 100000 movestogo 1"}) {
+    SCOPED_TRACE(go);
+    engine.send(std::string(go) + "\n");
+    pause(300);
+    engine.send("uci\n");
+    EXPECT_EQ(countStarting(engine.readUntil("uciok"), "bestmove"), 0);
+    engine.send("stop\n");
+    EXPECT_TRUE(startsWith(engine.readUntil("bestmove").back(), "bestmove "));
+  }
+  // The ponder search turns into its timed search at ponderhit.
+  engine.send("go wtime 2000 btime 2000 ponder\n");
+  pause(300);
+  engine.send("ponderhit\n");
+  EXPECT_TRUE(startsWith(engine.readUntil("bestmove", 3000).back(), "bestmove "));
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
 TEST_F(SearchCommands, PonderhitAfterTheIterationCapAnswersAtOnce) {
   // A position with a forced mate reaches the last iteration at once.
   engine.send("position fen 6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1\ngo ponder wtime 100000 btime 100000\n");
