@@ -26,7 +26,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
 
   if (checkStop(s)) return 0;
   const bool checked = inCheck(pos);
-  if (ply > MAX_SEARCH_PLY) return checked ? 0 : evaluate(s.evalScratch, pos, s.pawnTable);
+  if (ply > MAX_SEARCH_PLY) return checked ? 0 : staticEvaluation(s);
   if (isDraw(pos)) return 0;
   const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST : QS_DEPTH_DEEPER;
 
@@ -45,7 +45,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
     generateEvasions(pos, list);
     best = ply - MATE_SCORE;
   } else {
-    best = evaluate(s.evalScratch, pos, s.pawnTable);
+    best = staticEvaluation(s);
     if (ttHit) best = ttRefineEvaluation(best, hit);
     // Stand pat: the side to move need not capture.
     if (best >= beta) return best;

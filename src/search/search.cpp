@@ -62,8 +62,6 @@ static inline void countNode(Searcher& s) {
 
 static inline bool isEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }
 
-static inline int staticEvaluation(Searcher& s) { return evaluate(s.evalScratch, s.position, s.pawnTable); }
-
 void updatePv(Searcher& s, int ply, Move m) {
   const int childLength = s.pvLength[ply + 1];
   s.pv[ply][0] = m;

@@ -1,12 +1,23 @@
 #pragma once
 
-#include "board/types.h"
+#include <algorithm>
 
-struct Searcher;
+#include "board/types.h"
+#include "eval/evaluate.h"
+#include "search/searcher.h"
 
 // Nodes deeper than this return the static evaluation (0 in check), which
 // keeps every per-ply array of the Searcher in range.
 constexpr int MAX_SEARCH_PLY = 126;
+
+// The static evaluation as the searches take it: held below the tablebase
+// and mate bands, so a position full of material can never read as a win
+// proved by tables or a mate.
+constexpr int STATIC_EVAL_LIMIT = TB_WIN_SCORE - 2 * MAX_PLY;
+
+inline int staticEvaluation(Searcher& s) {
+  return std::clamp(evaluate(s.evalScratch, s.position, s.pawnTable), -STATIC_EVAL_LIMIT, STATIC_EVAL_LIMIT);
+}
 
 // Principal-variation alpha-beta search and the quiescence search below it.
 int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bool isRoot, Move excluded);

@@ -85,6 +85,8 @@ uint32_t runBenchmark(Searcher& main) {
   waitForIdleSearch(main);
 
   printLine("Running benchmark");
+  // The table the user chose comes back, empty, once the benchmark is done.
+  const uint64_t userClusters = TT.clusterCount;
   if (!allocateClusters(BENCH_CLUSTERS)) {
     printLine("Fatal error: unable to allocate 16 Mb for transposition table");
     abandon();
@@ -115,5 +117,10 @@ uint32_t runBenchmark(Searcher& main) {
   // A run too short to measure reads as the largest speed the line can show.
   int32_t shown = nps < double(std::numeric_limits<int32_t>::max()) ? int32_t(nps) : std::numeric_limits<int32_t>::max();
   printLine("NPS   : " + std::to_string(shown));
+
+  if (userClusters != 0 && userClusters != BENCH_CLUSTERS && !allocateClusters(userClusters)) {
+    printLine("info string The transposition table could not get its size back: 16 MB are used");
+    if (!allocateClusters(BENCH_CLUSTERS)) abandon();
+  }
   return uint32_t(total);
 }

@@ -56,7 +56,10 @@ void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
     // A move that does not fit the position ends the list: every later move
     // was written for a position the engine does not have.
     Move m = parseMove(*t, main.position);
-    if (m == MOVE_NONE) return;
+    if (m == MOVE_NONE) {
+      printLine("info string Illegal move " + *t + ": it and the moves after it are not played");
+      return;
+    }
     applyMoveToAllPositions(main, m);
     // Long game records keep only the history repetition detection needs,
     // leaving room in the undo stack for the search.

@@ -188,6 +188,24 @@ TEST_F(SearchTest, PlyLimitReturnsTheStaticEvaluation) {
   EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), 0);
 }
 
+// Twenty-four queens evaluate beyond the tablebase band; the searches take
+// the evaluation held below it, so it never reads as a proved win or a mate.
+TEST_F(SearchTest, StaticEvaluationStaysBelowTheTablebaseAndMateBands) {
+  static_assert(STATIC_EVAL_LIMIT < TB_WIN_SCORE - MAX_PLY);
+  for (const char* fen : {"7k/8/8/8/QQQ1QQQ1/QQ1QQQQ1/Q1QQQQQ1/1QQQQQQK w - - 0 1",
+                          "7k/8/8/8/QQQ1QQQ1/QQ1QQQQ1/Q1QQQQQ1/1QQQQQQK b - - 0 1"}) {
+    SCOPED_TRACE(fen);
+    load(fen);
+    const int raw = staticEval();
+    ASSERT_GT(std::abs(raw), STATIC_EVAL_LIMIT);
+    const int held = raw > 0 ? STATIC_EVAL_LIMIT : -STATIC_EVAL_LIMIT;
+    EXPECT_EQ(staticEvaluation(*s), held);
+    // The ply limit returns the static evaluation of either search.
+    EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), held);
+    EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 4, 127, false, false, MOVE_NONE), held);
+  }
+}
+
 TEST_F(SearchTest, QuiescenceStandsPatWithoutStoring) {
   load(QUIET);
   const int eval = staticEval();

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -209,4 +211,12 @@ int EngineProcess::terminate() {
   }
   status = decodeStatus(raw);
   return *status;
+}
+
+int64_t EngineProcess::statusField(const std::string& key) const {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(file, line))
+    if (line.starts_with(key + ":")) return std::strtoll(line.c_str() + key.size() + 1, nullptr, 10);
+  return -1;
 }

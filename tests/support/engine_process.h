@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ class EngineProcess {
   // The engine's process id, for reading its /proc entries (thread count,
   // resident memory); -1 when it could not be started.
   pid_t processId() const { return pid; }
+  // A number field of the engine's /proc/<pid>/status ("Threads", "VmRSS"
+  // in kB); -1 when unreadable.
+  int64_t statusField(const std::string& key) const;
 
  private:
   enum class Fill { DATA, END, TIMEOUT };

@@ -52,6 +52,9 @@ TEST(Benchmark, NodeTotalIsTheSameEveryRunAndIsTheExitStatus) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Running benchmark");
   EXPECT_EQ(checkReport(std::vector<std::string>(lines.begin() + 1, lines.end() - 1)), commandLine);
+  // The 256 MB table the user set is back, cleared, so every page of it is
+  // resident; the benchmark's own table was 16 MB.
+  EXPECT_GT(engine.statusField("VmRSS"), 256 * 1024);
   // The loop goes on, and searches afterwards as before.
   engine.send("position startpos\ngo depth 2\n");
   EXPECT_TRUE(startsWith(engine.readUntil("bestmove").back(), "bestmove "));

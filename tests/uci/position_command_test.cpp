@@ -96,17 +96,26 @@ TEST_F(PositionCommandTest, EveryHelperFollowsTheMainPosition) {
   setHelperCount(*main, 0);
 }
 
+// The list stops at the first move that does not fit, with one line that
+// names it.
 TEST_F(PositionCommandTest, MoveTextThatDoesNotFitEndsTheList) {
-  const char* commands[] = {
-      "position startpos moves e2e4 e2e4 e7e5",   // legal for White, not for Black
-      "position startpos moves e2e4 xyz e7e5",    // not a move at all
-      "position startpos moves e2e4 E7E5 e7e5",   // case matters
-      "position startpos moves e2e4 e7e6q d7d5",  // promotion letter on a plain move
-      "position startpos moves e2e4 Ng6 d7d5",    // no knight reaches g6
+  struct Case {
+    const char* command;
+    const char* move;
   };
-  for (const char* command : commands) {
-    SCOPED_TRACE(command);
-    run(command);
+  const Case cases[] = {
+      {"position startpos moves e2e4 e2e4 e7e5", "e2e4"},   // legal for White, not for Black
+      {"position startpos moves e2e4 xyz e7e5", "xyz"},     // not a move at all
+      {"position startpos moves e2e4 E7E5 e7e5", "E7E5"},   // case matters
+      {"position startpos moves e2e4 e7e6q d7d5", "e7e6q"}, // promotion letter on a plain move
+      {"position startpos moves e2e4 Ng6 d7d5", "Ng6"},     // no knight reaches g6
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testing::internal::CaptureStdout();
+    run(c.command);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "info string Illegal move " + std::string(c.move) + ": it and the moves after it are not played\n");
     expectEverywhere(AfterE4);
   }
 }

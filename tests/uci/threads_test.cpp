@@ -50,14 +50,6 @@ std::vector<std::string> infoLines(const std::vector<std::string>& lines) {
   return kept;
 }
 
-// A field of /proc/<pid>/status ("Threads", "VmRSS"); -1 when unreadable.
-int64_t procStatus(pid_t pid, const std::string& key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (startsWith(line, key + ":")) return std::strtoll(line.c_str() + key.size() + 1, nullptr, 10);
-  return -1;
-}
 
 // User and system CPU time of every thread of the process, in clock ticks,
 // by thread id.
@@ -137,7 +129,7 @@ class ThreadsProtocol : public ::testing::Test {
   int64_t settledThreadCount(int64_t expected) {
     int64_t count = -1;
     for (int i = 0; i < 400; ++i) {
-      count = procStatus(engine.processId(), "Threads");
+      count = engine.statusField("Threads");
       if (count == expected) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -240,11 +232,10 @@ TEST_F(ThreadsProtocol, StopIsreadyAndPonderhitReachASearchWithHelpers) {
 // 1 -> 8 -> 3 -> 2 -> 5 -> 4 -> 7 -> 6 -> 1 -> ..., every count from 1 to 8
 // and never the same twice in a row, with a search after every change.
 TEST_F(ThreadsProtocol, ChangingTheThreadCountLeaksNoThreadAndNoMemory) {
-  const pid_t pid = engine.processId();
   engine.send("position startpos\ngo depth 1\n");
   engine.readUntil("bestmove");
   // The command thread, the search thread and whatever a sanitizer runs.
-  const int64_t base = procStatus(pid, "Threads");
+  const int64_t base = engine.statusField("Threads");
   ASSERT_GT(base, 1);
 
   constexpr int CHANGES = 100;
@@ -257,7 +248,7 @@ TEST_F(ThreadsProtocol, ChangingTheThreadCountLeaksNoThreadAndNoMemory) {
     ASSERT_EQ(settledThreadCount(base + threads - 1), base + threads - 1) << "change " << i << " to " << threads;
     std::vector<std::string> lines = search("position startpos moves d2d4", "go depth 3");
     ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << "change " << i;
-    rss[i] = procStatus(pid, "VmRSS");
+    rss[i] = engine.statusField("VmRSS");
   }
 
   // Same count, 80 changes apart: what a change allocates is given back.
