@@ -37,13 +37,6 @@ constexpr DistanceTable makeDistIndex() {
 
 constexpr DistanceTable DistIndex = makeDistIndex();
 
-// Tapered blend of the two halves by the phase, plus the side-to-move bonus,
-// turned to the side to move's point of view.
-int blend(int32_t mid, int32_t end, int phase, uint8_t stm) {
-  int v = (mid * phase + end * (64 - phase)) / 64;
-  return stm == WHITE ? v + TEMPO : -(v - TEMPO);
-}
-
 bool onSeventhWithTarget(Color c, Square s, const Position& pos) {
   const Color enemy = c ^ 1;
   const int seventh = c == WHITE ? 1 : 6;
@@ -58,9 +51,9 @@ bool fileHasOwnPawn(const PawnEntry& entry, Square s, Color c) {
 }
 
 // The common procedure of the four piece terms, specialised per type.
-template <int TYPE>
+template <int TYPE, class Trace>
 ScorePair evalPieces(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
-                     const Bitboard kingZones[2]) {
+                     const Bitboard kingZones[2], Trace& trace) {
   const Color enemy = c ^ 1;
   const Bitboard enemyMinors = pos.pieceBB[KNIGHT | enemy] | pos.pieceBB[BISHOP | enemy];
   const Bitboard enemyRooks = pos.pieceBB[ROOK | enemy];
@@ -84,16 +77,16 @@ ScorePair evalPieces(Color c, const Position& pos, EvalScratch& scratch, const P
     Bitboard a;
     if constexpr (TYPE == KNIGHT) {
       a = KnightAttacks[s];
-      score += KnightKingDist[distance];
+      score += traced(trace, c, KnightKingDist[distance]);
     } else if constexpr (TYPE == BISHOP) {
       a = bishopAttacks(s, occupancy);
-      score += BishopKingDist[distance];
+      score += traced(trace, c, BishopKingDist[distance]);
     } else if constexpr (TYPE == ROOK) {
       a = rookAttacks(s, occupancy);
-      score += RookKingDist[distance];
+      score += traced(trace, c, RookKingDist[distance]);
     } else {
       a = queenAttacks(s, occupancy);
-      score += QueenKingDist[distance];
+      score += traced(trace, c, QueenKingDist[distance]);
     }
 
     scratch.attacked2[c] |= a & scratch.attacks[c];
@@ -117,37 +110,40 @@ ScorePair evalPieces(Color c, const Position& pos, EvalScratch& scratch, const P
     }
 
     const int mobility = popcount(a & mobilityArea);
-    if constexpr (TYPE == KNIGHT) score += KnightMobility[mobility];
-    if constexpr (TYPE == BISHOP) score += BishopMobility[mobility];
-    if constexpr (TYPE == ROOK) score += RookMobility[mobility];
-    if constexpr (TYPE == QUEEN) score += QueenMobility[mobility];
+    if constexpr (TYPE == KNIGHT) score += traced(trace, c, KnightMobility[mobility]);
+    if constexpr (TYPE == BISHOP) score += traced(trace, c, BishopMobility[mobility]);
+    if constexpr (TYPE == ROOK) score += traced(trace, c, RookMobility[mobility]);
+    if constexpr (TYPE == QUEEN) score += traced(trace, c, QueenMobility[mobility]);
 
     if constexpr (TYPE == QUEEN) {
-      score += popcount(a & CenterMask[c]) * AttackCenter;
+      score += traced(trace, c, AttackCenter, popcount(a & CenterMask[c]));
     } else {
       const Bitboard hit = a & stronger;
-      if (hit) score += popcount(hit) * AttackStronger + popcount(hit & CenterMask[c]) * AttackCenter;
+      if (hit)
+        score += traced(trace, c, AttackStronger, popcount(hit)) +
+                 traced(trace, c, AttackCenter, popcount(hit & CenterMask[c]));
     }
 
     const Square view = ownView(s, c);
     if constexpr (TYPE == KNIGHT) {
       if (entry.outposts[c] & squareBit(s)) {
-        score += KnightStrong[view];
+        score += traced(trace, c, KnightStrong[view]);
         const Bitboard behind = Ray[s][c == WHITE ? SOUTH : NORTH];
-        if (!fileHasOwnPawn(entry, s, c) && (behind & pos.pieceBB[KNIGHT | c])) score += KnightForpost[view];
+        if (!fileHasOwnPawn(entry, s, c) && (behind & pos.pieceBB[KNIGHT | c]))
+          score += traced(trace, c, KnightForpost[view]);
       }
     }
     if constexpr (TYPE == BISHOP) {
-      if (entry.outposts[c] & squareBit(s)) score += BishopStrong[view];
+      if (entry.outposts[c] & squareBit(s)) score += traced(trace, c, BishopStrong[view]);
     }
     if constexpr (TYPE == ROOK) {
-      if (a & pos.pieceBB[ROOK | c]) score += ConnectedRooks;
-      if (mobility <= 3) score += RookTrapped;
-      if (!fileHasOwnPawn(entry, s, c)) score += RookOpen;
-      if (onSeventhWithTarget(c, s, pos)) score += Rook7th;
+      if (a & pos.pieceBB[ROOK | c]) score += traced(trace, c, ConnectedRooks);
+      if (mobility <= 3) score += traced(trace, c, RookTrapped);
+      if (!fileHasOwnPawn(entry, s, c)) score += traced(trace, c, RookOpen);
+      if (onSeventhWithTarget(c, s, pos)) score += traced(trace, c, Rook7th);
     }
     if constexpr (TYPE == QUEEN) {
-      if (onSeventhWithTarget(c, s, pos)) score += Queen7th;
+      if (onSeventhWithTarget(c, s, pos)) score += traced(trace, c, Queen7th);
     }
   }
   return score;
@@ -160,54 +156,15 @@ Bitboard enemyPieces(const Position& pos, Color c) {
          pos.pieceBB[QUEEN | enemy];
 }
 
-ScorePair pawnAttackTerms(Color c, const Position& pos, const EvalScratch& scratch) {
+template <class Trace>
+ScorePair pawnAttackTerms(Color c, const Position& pos, const EvalScratch& scratch, Trace& trace) {
   const Bitboard hit = scratch.attacks[PAWN | c] & enemyPieces(pos, c);
-  return popcount(hit) * AttackStronger + popcount(hit & CenterMask[c]) * AttackCenter;
+  return traced(trace, c, AttackStronger, popcount(hit)) +
+         traced(trace, c, AttackCenter, popcount(hit & CenterMask[c]));
 }
 
-}  // namespace
-
-int kingDistance(Square a, Square b) {
-  const int df = fileOf(a) - fileOf(b);
-  const int dr = rowOf(a) - rowOf(b);
-  return DistIndex.value[df * df + dr * dr];
-}
-
-ScorePair evalKnights(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
-                      const Bitboard kingZones[2]) {
-  return evalPieces<KNIGHT>(c, pos, scratch, entry, occupancy, kingZones);
-}
-
-ScorePair evalBishops(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
-                      const Bitboard kingZones[2]) {
-  return evalPieces<BISHOP>(c, pos, scratch, entry, occupancy, kingZones);
-}
-
-ScorePair evalRooks(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
-                    const Bitboard kingZones[2]) {
-  return evalPieces<ROOK>(c, pos, scratch, entry, occupancy, kingZones);
-}
-
-ScorePair evalQueens(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
-                     const Bitboard kingZones[2]) {
-  return evalPieces<QUEEN>(c, pos, scratch, entry, occupancy, kingZones);
-}
-
-ScorePair evalPiecePairs(Color c, const Position& pos) {
-  const int knights = pos.count[KNIGHT | c];
-  const int bishops = pos.count[BISHOP | c];
-  const int rooks = pos.count[ROOK | c];
-  const int queens = pos.count[QUEEN | c];
-  ScorePair score{0, 0};
-  if (knights >= 2) score += KnightsPair;
-  if (bishops >= 2) score += BishopsPair;
-  if (rooks >= 2) score += RooksPair;
-  if (knights >= 1 && queens >= 1) score += KnightAndQueen;
-  if (bishops >= 1 && rooks >= 1) score += BishopAndRook;
-  return score;
-}
-
-int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable) {
+template <class Trace>
+int evaluateWith(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable, Trace& trace) {
   const int phase = pos.matUnits[WHITE] + pos.matUnits[BLACK];
 
   // Lazy exit: with one side far ahead in material, placement cannot change
@@ -218,7 +175,12 @@ int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable) {
   const int queens = pos.count[QUEEN | WHITE] + pos.count[QUEEN | BLACK];
   const int lopsided = std::abs(pos.psqMid + pos.psqEnd) / 2;
   const int margin = (500 * (rooks + 2 * queens) + 330 * bishops + 310 * knights) / 64 + 300;
-  if (lopsided > margin) return blend(pos.psqMid, pos.psqEnd, phase, pos.stm);
+  const bool lazy = lopsided > margin;
+  trace.start(pos, phase, lazy);
+  if (lazy) {
+    trace.finish();
+    return blend(pos.psqMid, pos.psqEnd, phase, pos.stm);
+  }
 
   scratch = EvalScratch{};
   const Bitboard occupancy = pos.colourBB[WHITE] | pos.colourBB[BLACK];
@@ -227,33 +189,114 @@ int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable) {
 
   ScorePair score{pos.psqMid, pos.psqEnd};
 
-  score += evalPawns(WHITE, pos, scratch, entry, occupancy);
-  score -= evalPawns(BLACK, pos, scratch, entry, occupancy);
+  score += evalPawns(WHITE, pos, scratch, entry, occupancy, trace);
+  score -= evalPawns(BLACK, pos, scratch, entry, occupancy, trace);
 
-  score += pawnAttackTerms(WHITE, pos, scratch);
-  score -= pawnAttackTerms(BLACK, pos, scratch);
+  score += pawnAttackTerms(WHITE, pos, scratch, trace);
+  score -= pawnAttackTerms(BLACK, pos, scratch, trace);
 
-  score += evalKnights(WHITE, pos, scratch, entry, occupancy, kingZones);
-  score -= evalKnights(BLACK, pos, scratch, entry, occupancy, kingZones);
-  score += evalBishops(WHITE, pos, scratch, entry, occupancy, kingZones);
-  score -= evalBishops(BLACK, pos, scratch, entry, occupancy, kingZones);
-  score += evalRooks(WHITE, pos, scratch, entry, occupancy, kingZones);
-  score -= evalRooks(BLACK, pos, scratch, entry, occupancy, kingZones);
-  score += evalQueens(WHITE, pos, scratch, entry, occupancy, kingZones);
-  score -= evalQueens(BLACK, pos, scratch, entry, occupancy, kingZones);
+  score += evalKnights(WHITE, pos, scratch, entry, occupancy, kingZones, trace);
+  score -= evalKnights(BLACK, pos, scratch, entry, occupancy, kingZones, trace);
+  score += evalBishops(WHITE, pos, scratch, entry, occupancy, kingZones, trace);
+  score -= evalBishops(BLACK, pos, scratch, entry, occupancy, kingZones, trace);
+  score += evalRooks(WHITE, pos, scratch, entry, occupancy, kingZones, trace);
+  score -= evalRooks(BLACK, pos, scratch, entry, occupancy, kingZones, trace);
+  score += evalQueens(WHITE, pos, scratch, entry, occupancy, kingZones, trace);
+  score -= evalQueens(BLACK, pos, scratch, entry, occupancy, kingZones, trace);
 
   // White's king is scored before Black's king attacks are registered.
-  score += evalKing(WHITE, pos, scratch, entry, occupancy);
-  score -= evalKing(BLACK, pos, scratch, entry, occupancy);
+  score += evalKing(WHITE, pos, scratch, entry, occupancy, trace);
+  score -= evalKing(BLACK, pos, scratch, entry, occupancy, trace);
 
-  score += evalPiecePairs(WHITE, pos);
-  score -= evalPiecePairs(BLACK, pos);
+  score += evalPiecePairs(WHITE, pos, trace);
+  score -= evalPiecePairs(BLACK, pos, trace);
 
-  score += AttackKingZone[scratch.kingAttackers[WHITE] < 3 ? scratch.kingAttackers[WHITE] : 3];
-  score -= AttackKingZone[scratch.kingAttackers[BLACK] < 3 ? scratch.kingAttackers[BLACK] : 3];
+  score += traced(trace, WHITE, AttackKingZone[scratch.kingAttackers[WHITE] < 3 ? scratch.kingAttackers[WHITE] : 3]);
+  score -= traced(trace, BLACK, AttackKingZone[scratch.kingAttackers[BLACK] < 3 ? scratch.kingAttackers[BLACK] : 3]);
 
-  score += evalThreats(WHITE, pos, scratch);
-  score -= evalThreats(BLACK, pos, scratch);
+  score += evalThreats(WHITE, pos, scratch, trace);
+  score -= evalThreats(BLACK, pos, scratch, trace);
 
+  trace.finish();
   return blend(score.mid, score.end, phase, pos.stm);
 }
+
+}  // namespace
+
+int kingDistance(Square a, Square b) {
+  const int df = fileOf(a) - fileOf(b);
+  const int dr = rowOf(a) - rowOf(b);
+  return DistIndex.value[df * df + dr * dr];
+}
+
+template <class Trace>
+ScorePair evalKnights(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                      const Bitboard kingZones[2], Trace& trace) {
+  return evalPieces<KNIGHT>(c, pos, scratch, entry, occupancy, kingZones, trace);
+}
+
+template <class Trace>
+ScorePair evalBishops(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                      const Bitboard kingZones[2], Trace& trace) {
+  return evalPieces<BISHOP>(c, pos, scratch, entry, occupancy, kingZones, trace);
+}
+
+template <class Trace>
+ScorePair evalRooks(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                    const Bitboard kingZones[2], Trace& trace) {
+  return evalPieces<ROOK>(c, pos, scratch, entry, occupancy, kingZones, trace);
+}
+
+template <class Trace>
+ScorePair evalQueens(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                     const Bitboard kingZones[2], Trace& trace) {
+  return evalPieces<QUEEN>(c, pos, scratch, entry, occupancy, kingZones, trace);
+}
+
+template <class Trace>
+ScorePair evalPiecePairs(Color c, const Position& pos, Trace& trace) {
+  const int knights = pos.count[KNIGHT | c];
+  const int bishops = pos.count[BISHOP | c];
+  const int rooks = pos.count[ROOK | c];
+  const int queens = pos.count[QUEEN | c];
+  ScorePair score{0, 0};
+  if (knights >= 2) score += traced(trace, c, KnightsPair);
+  if (bishops >= 2) score += traced(trace, c, BishopsPair);
+  if (rooks >= 2) score += traced(trace, c, RooksPair);
+  if (knights >= 1 && queens >= 1) score += traced(trace, c, KnightAndQueen);
+  if (bishops >= 1 && rooks >= 1) score += traced(trace, c, BishopAndRook);
+  return score;
+}
+
+int blend(int32_t mid, int32_t end, int phase, uint8_t stm) {
+  int v = (mid * phase + end * (64 - phase)) / 64;
+  return stm == WHITE ? v + TEMPO : -(v - TEMPO);
+}
+
+int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable) {
+  return evaluateWith(scratch, pos, pawnTable, noTrace);
+}
+
+int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable, EvalTrace& trace) {
+  return evaluateWith(scratch, pos, pawnTable, trace);
+}
+
+// The two forms of every term: untraced for play, traced for the weight fit.
+template ScorePair evalKnights(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                               NoTrace&);
+template ScorePair evalKnights(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                               EvalTrace&);
+template ScorePair evalBishops(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                               NoTrace&);
+template ScorePair evalBishops(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                               EvalTrace&);
+template ScorePair evalRooks(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                             NoTrace&);
+template ScorePair evalRooks(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                             EvalTrace&);
+template ScorePair evalQueens(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                              NoTrace&);
+template ScorePair evalQueens(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
+                              EvalTrace&);
+template ScorePair evalPiecePairs(Color, const Position&, NoTrace&);
+template ScorePair evalPiecePairs(Color, const Position&, EvalTrace&);

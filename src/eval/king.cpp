@@ -24,7 +24,9 @@ int clampPoints(int points) { return points < 0 ? 0 : points > 9 ? 9 : points; }
 
 }  // namespace
 
-ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy) {
+template <class Trace>
+ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                   Trace& trace) {
   const Color enemy = c ^ 1;
   const Square k = pos.kingSq[c];
   const int kf = fileOf(k);
@@ -36,7 +38,8 @@ ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const Paw
     shield += ShieldPoints[c][entry.rearmost[slot][c]];
     storm += StormPoints[c][entry.rearmost[slot][enemy]];
   }
-  ScorePair score = KingPawnShield[clampPoints(shield)] + KingPawnStorm[clampPoints(storm)];
+  ScorePair score =
+      traced(trace, c, KingPawnShield[clampPoints(shield)]) + traced(trace, c, KingPawnStorm[clampPoints(storm)]);
 
   // Register the king's own attacks.
   const Bitboard before = scratch.attacks[c];
@@ -46,21 +49,27 @@ ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const Paw
   scratch.attacks[c] |= zone;
 
   const SafeChecks checks = findSafeChecks(c, pos, scratch, occupancy);
-  if (checks.rook) score += RookSafeChecksPenalty;
-  if (checks.queen) score += QueenSafeChecksPenalty;
-  if (checks.bishop) score += BishopSafeChecksPenalty;
-  if (checks.knight) score += KnightSafeChecksPenalty;
+  if (checks.rook) score += traced(trace, c, RookSafeChecksPenalty);
+  if (checks.queen) score += traced(trace, c, QueenSafeChecksPenalty);
+  if (checks.bishop) score += traced(trace, c, BishopSafeChecksPenalty);
+  if (checks.knight) score += traced(trace, c, KnightSafeChecksPenalty);
 
   // King danger: the weight of the attackers, the undefended squares of the
   // zone the enemy hits, and the safe checks.
-  const int danger = scratch.kingAttackers[enemy] * scratch.kingAttackWeight[enemy] + KingDangerInit +
-                     popcount(zone & scratch.attacks[enemy] & ~before) * KingDangerWeakSquares +
-                     popcount(checks.knight) * KingDangerKnightChecks +
-                     popcount(checks.bishop) * KingDangerBishopChecks +
-                     popcount(checks.rook) * KingDangerRookChecks + popcount(checks.queen) * KingDangerQueenChecks +
-                     (pos.count[QUEEN | enemy] ? 0 : KingDangerNoEnemyQueen);
+  const int attackers = scratch.kingAttackers[enemy] * scratch.kingAttackWeight[enemy];
+  trace.attackers(c, attackers);
+  const int danger = attackers + tracedDanger(trace, c, KingDangerInit, 1) +
+                     tracedDanger(trace, c, KingDangerWeakSquares, popcount(zone & scratch.attacks[enemy] & ~before)) +
+                     tracedDanger(trace, c, KingDangerKnightChecks, popcount(checks.knight)) +
+                     tracedDanger(trace, c, KingDangerBishopChecks, popcount(checks.bishop)) +
+                     tracedDanger(trace, c, KingDangerRookChecks, popcount(checks.rook)) +
+                     tracedDanger(trace, c, KingDangerQueenChecks, popcount(checks.queen)) +
+                     tracedDanger(trace, c, KingDangerNoEnemyQueen, pos.count[QUEEN | enemy] ? 0 : 1);
   return score - kingDangerPenalty(danger);
 }
+
+template ScorePair evalKing(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, NoTrace&);
+template ScorePair evalKing(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, EvalTrace&);
 
 // Squares an enemy piece could check from without being taken at once:
 // undefended, or defended once by the queen or king only and attacked twice.

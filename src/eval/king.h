@@ -6,7 +6,9 @@
 
 // Shelter, storm, safe checks and king danger for colour c's king; registers
 // the king's attacks in the scratch.
-ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy);
+template <class Trace = NoTrace>
+ScorePair evalKing(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                   Trace& trace = noTrace);
 
 // Squares from which each kind of enemy piece could give colour c's king a
 // safe check. Reads the scratch with c's king already registered.

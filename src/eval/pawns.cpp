@@ -91,7 +91,9 @@ void buildPawnEntry(PawnEntry& entry, const Position& pos) {
 // Pawn-structure score of colour c read from the cached entry, plus the
 // terms that also depend on pieces and kings (blocked stop squares, free
 // paths, king distances, pawns on the lone bishop's colour).
-ScorePair evalPawns(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy) {
+template <class Trace>
+ScorePair evalPawns(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                    Trace& trace) {
   const Color enemy = c ^ 1;
   const Bitboard pawns = pos.pieceBB[PAWN | c];
   const Bitboard enemyPawns = pos.pieceBB[PAWN | enemy];
@@ -108,32 +110,36 @@ ScorePair evalPawns(Color c, const Position& pos, EvalScratch& scratch, const Pa
     Square s = popLsb(b);
     Square view = ownView(s, c);
     Square stop = s + forward;
-    score += PawnPassed[view];
+    score += traced(trace, c, PawnPassed[view]);
     if (occupancy & squareBit(stop))
-      score += PawnPassedBlocked[view];
+      score += traced(trace, c, PawnPassedBlocked[view]);
     else if (!(Ray[s][forwardRay] & occupancy))
-      score += PawnPassedFree[view];
-    if (Neighbours[s] & entry.passed[c]) score += PawnConnectedFree[view];
-    score += KingPassedDist[kingDistance(pos.kingSq[enemy], stop)];
-    score -= KingPassedDist[kingDistance(pos.kingSq[c], stop)];
+      score += traced(trace, c, PawnPassedFree[view]);
+    if (Neighbours[s] & entry.passed[c]) score += traced(trace, c, PawnConnectedFree[view]);
+    score += traced(trace, c, KingPassedDist[kingDistance(pos.kingSq[enemy], stop)]);
+    score += traced(trace, c, KingPassedDist[kingDistance(pos.kingSq[c], stop)], -1);
   }
 
-  for (Bitboard b = entry.doubled[c]; b;) score += PawnDoubled[ownView(popLsb(b), c)];
-  for (Bitboard b = entry.isolated[c]; b;) score += PawnIsolated[ownView(popLsb(b), c)];
-  for (Bitboard b = entry.doubled[c] & entry.isolated[c]; b;) score += PawnDoubledIsolated[ownView(popLsb(b), c)];
-  for (Bitboard b = entry.backward & pawns; b;) score += PawnBackwards[ownView(popLsb(b), c)];
+  for (Bitboard b = entry.doubled[c]; b;) score += traced(trace, c, PawnDoubled[ownView(popLsb(b), c)]);
+  for (Bitboard b = entry.isolated[c]; b;) score += traced(trace, c, PawnIsolated[ownView(popLsb(b), c)]);
+  for (Bitboard b = entry.doubled[c] & entry.isolated[c]; b;)
+    score += traced(trace, c, PawnDoubledIsolated[ownView(popLsb(b), c)]);
+  for (Bitboard b = entry.backward & pawns; b;) score += traced(trace, c, PawnBackwards[ownView(popLsb(b), c)]);
 
   // Pawns whose stop square is occupied: the occupancy moved one row back.
   const Bitboard behindPieces = c == WHITE ? occupancy >> 8 : occupancy << 8;
   const Bitboard behindEnemyPawns = c == WHITE ? enemyPawns >> 8 : enemyPawns << 8;
-  for (Bitboard b = pawns & behindPieces; b;) score += PawnBlocked[ownView(popLsb(b), c)];
-  for (Bitboard b = pawns & behindEnemyPawns; b;) score += PawnFence[ownView(popLsb(b), c)];
+  for (Bitboard b = pawns & behindPieces; b;) score += traced(trace, c, PawnBlocked[ownView(popLsb(b), c)]);
+  for (Bitboard b = pawns & behindEnemyPawns; b;) score += traced(trace, c, PawnFence[ownView(popLsb(b), c)]);
 
   if (pos.count[BISHOP | c] == 1) {
     const Bitboard bishopColour =
         (pos.pieceBB[BISHOP | c] & LIGHT_SQUARES) ? LIGHT_SQUARES : ~LIGHT_SQUARES;
-    score += popcount(pawns & bishopColour) * PawnOnBiColor;
+    score += traced(trace, c, PawnOnBiColor, popcount(pawns & bishopColour));
   }
 
   return score;
 }
+
+template ScorePair evalPawns(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, NoTrace&);
+template ScorePair evalPawns(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, EvalTrace&);

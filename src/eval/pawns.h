@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/tables.h"
+#include "eval/trace.h"
 
 struct EvalScratch;
 
@@ -32,4 +33,6 @@ struct PawnTable {
 Bitboard pawnAttackSet(Color c, Bitboard pawns);
 PawnEntry& probePawnTable(PawnTable& table, const Position& pos);
 void buildPawnEntry(PawnEntry& entry, const Position& pos);
-ScorePair evalPawns(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy);
+template <class Trace = NoTrace>
+ScorePair evalPawns(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,
+                    Trace& trace = noTrace);

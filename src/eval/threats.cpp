@@ -4,7 +4,8 @@
 
 // Reads the complete attack maps of both colours, so it runs after every
 // other term has registered its attacks.
-ScorePair evalThreats(Color c, const Position& pos, const EvalScratch& scratch) {
+template <class Trace>
+ScorePair evalThreats(Color c, const Position& pos, const EvalScratch& scratch, Trace& trace) {
   const Color enemy = c ^ 1;
   const Bitboard ours = scratch.attacks[c];
   const Bitboard theirs = scratch.attacks[enemy];
@@ -28,8 +29,12 @@ ScorePair evalThreats(Color c, const Position& pos, const EvalScratch& scratch) 
   const Bitboard safePawns = ourPawns & (ours | ~theirs);
   const int safePawnThreats = popcount(pawnAttackSet(c, safePawns) & targets);
 
-  return restricted * RestrictedPiece + weakPawns * WeakPawn + hanging * HangingPiece +
-         scratch.minorOnMinor[c] * MinorAttacksOnMinors + scratch.majorOnMinor[c] * MajorAttacksOnMinors +
-         scratch.minorOnRook[c] * LesserAttacksOnRooks + scratch.onQueen[c] * LesserAttacksOnQueen +
-         safePawnThreats * SafePawnThreat;
+  return traced(trace, c, RestrictedPiece, restricted) + traced(trace, c, WeakPawn, weakPawns) +
+         traced(trace, c, HangingPiece, hanging) + traced(trace, c, MinorAttacksOnMinors, scratch.minorOnMinor[c]) +
+         traced(trace, c, MajorAttacksOnMinors, scratch.majorOnMinor[c]) +
+         traced(trace, c, LesserAttacksOnRooks, scratch.minorOnRook[c]) +
+         traced(trace, c, LesserAttacksOnQueen, scratch.onQueen[c]) + traced(trace, c, SafePawnThreat, safePawnThreats);
 }
+
+template ScorePair evalThreats(Color, const Position&, const EvalScratch&, NoTrace&);
+template ScorePair evalThreats(Color, const Position&, const EvalScratch&, EvalTrace&);

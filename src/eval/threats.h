@@ -5,4 +5,5 @@
 
 // Hanging pieces, weak pawns, restricted squares, safe pawn threats and the
 // attack counters gathered by the piece terms.
-ScorePair evalThreats(Color c, const Position& pos, const EvalScratch& scratch);
+template <class Trace = NoTrace>
+ScorePair evalThreats(Color c, const Position& pos, const EvalScratch& scratch, Trace& trace = noTrace);

@@ -93,3 +93,31 @@ struct PreparedEval {
 inline bool operator==(ScorePair a, ScorePair b) { return a.mid == b.mid && a.end == b.end; }
 
 inline void PrintTo(ScorePair p, std::ostream* os) { *os << "{" << p.mid << ", " << p.end << "}"; }
+
+// One position evaluated plainly and with a trace, and the trace summed up
+// again: the three values must be equal.
+struct TraceCheck {
+  int evaluated;
+  int traced;
+  int recomputed;
+};
+
+inline TraceCheck checkTrace(const Position& pos, PawnTable& table) {
+  EvalScratch scratch{};
+  EvalTrace trace;
+  const int evaluated = evaluate(scratch, pos, table);
+  const int traced = evaluate(scratch, pos, table, trace);
+  return {evaluated, traced, tracedEvaluation(trace)};
+}
+
+// Every weight drawn from -range..range, so that no term hides behind a zero
+// default; the king-danger numbers come out above 100 often enough.
+inline std::vector<int32_t> randomWeights(uint32_t seed, int range) {
+  std::vector<int32_t> weights(WEIGHT_COUNT);
+  uint32_t x = seed;
+  for (int32_t& w : weights) {
+    x = x * 1664525u + 1013904223u;
+    w = int32_t((x >> 8) % uint32_t(2 * range + 1)) - range;
+  }
+  return weights;
+}

@@ -153,4 +153,23 @@ TEST(Sample, PawnTableHitsEqualFreshBuilds) {
   EXPECT_GT(hits, 0);
 }
 
+// The traced evaluation agrees with evaluate on the sample, with the default
+// weights and with random ones that leave no term at zero.
+class SampleTrace : public IsolatedWeights {};
+
+TEST_F(SampleTrace, TracedEvaluationEqualsEvaluate) {
+  if (sample().empty()) GTEST_SKIP() << "no training file at " << sampleFile();
+  auto table = std::make_unique<PawnTable>();
+  auto pos = std::make_unique<Position>();
+  for (uint32_t seed : {0u, 7u}) {
+    buildEvalTables(seed == 0 ? Weights : randomWeights(seed, 80));
+    for (const std::string& fen : sample()) {
+      ASSERT_TRUE(setFen(*pos, fen)) << fen;
+      const TraceCheck check = checkTrace(*pos, *table);
+      ASSERT_EQ(check.traced, check.evaluated) << fen << " seed " << seed;
+      ASSERT_EQ(check.recomputed, check.evaluated) << fen << " seed " << seed;
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,51 @@
+#include "eval/trace.h"
+
+#include <algorithm>
+
+#include "eval/evaluate.h"
+#include "eval/king.h"
+
+// The position carries its material and piece squares as running sums; the
+// trace lists the Psq entry of every piece instead, which add up to them.
+void EvalTrace::start(const Position& pos, int gamePhase, bool lazyExit) {
+  phase = gamePhase;
+  stm = pos.stm;
+  lazy = lazyExit;
+  entries.clear();
+  for (Color c : {WHITE, BLACK}) {
+    dangerBase[c] = 0;
+    dangerInputCount[c] = 0;
+  }
+  for (Square s = 0; s < 64; ++s)
+    if (pos.board[s] != NO_PIECE) add(Psq[pos.board[s]][s], 1);
+}
+
+// A king is scored once per evaluation, so its inputs fit the fixed room.
+void EvalTrace::danger(Color c, const int32_t& weight, int count) {
+  if (dangerInputCount[c] < KING_DANGER_INPUTS) dangerInputs[c][dangerInputCount[c]++] = {&weight, count};
+}
+
+void EvalTrace::finish() {
+  std::sort(entries.begin(), entries.end(),
+            [](const TracedEntry& a, const TracedEntry& b) { return a.entry < b.entry; });
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size();) {
+    TracedEntry merged = entries[i];
+    for (++i; i < entries.size() && entries[i].entry == merged.entry; ++i) merged.count += entries[i].count;
+    if (merged.count != 0) entries[kept++] = merged;
+  }
+  entries.resize(kept);
+}
+
+int tracedEvaluation(const EvalTrace& trace) {
+  ScorePair score{0, 0};
+  for (const TracedEntry& e : trace.entries) score += e.count * *e.entry;
+  for (Color c : {WHITE, BLACK}) {
+    int danger = trace.dangerBase[c];
+    for (int i = 0; i < trace.dangerInputCount[c]; ++i)
+      danger += trace.dangerInputs[c][i].count * *trace.dangerInputs[c][i].weight;
+    const ScorePair penalty = kingDangerPenalty(danger);
+    score += c == WHITE ? ScorePair{0, 0} - penalty : penalty;
+  }
+  return blend(score.mid, score.end, trace.phase, trace.stm);
+}
