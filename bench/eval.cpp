@@ -7,10 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
+#include "support/shared_files.h"
 #include "uci/startup.h"
 
 namespace {
@@ -42,39 +40,17 @@ struct Sample {
   std::string error;
 };
 
-std::string sampleFile() {
-  const char* shared = std::getenv("TAVRIK_SHARED_DIR");
-  std::string dir = shared ? shared : TAVRIK_SOURCE_DIR "/../shared";
-  return dir + "/data/positions-train.fen.gz";
-}
-
 Sample loadSample() {
   initEngineTables();
   Sample sample;
-  const std::string path = sampleFile();
-  if (!std::ifstream(path).good()) {
-    sample.error = "no training file at " + path;
-    return sample;
-  }
-  const std::string command = "gunzip -c '" + path + "' 2>/dev/null | head -n " + std::to_string(SAMPLE_LINES);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    sample.error = "cannot run gunzip";
-    return sample;
-  }
   auto pos = std::make_unique<Position>();
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    std::string line(buffer);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    size_t space = line.find(' ');
-    if (space == std::string::npos || !setFen(*pos, line.substr(space + 1))) continue;
+  for (const TuningPosition& p : loadTrainingSample(SAMPLE_LINES)) {
+    if (!setFen(*pos, p.fen)) continue;
     BoardBytes board;
     std::memcpy(board.bytes, pos.get(), BOARD_BYTES);
     sample.boards.push_back(board);
   }
-  pclose(pipe);
-  if (sample.boards.empty()) sample.error = "empty sample";
+  if (sample.boards.empty()) sample.error = "no training positions in " + trainingFile();
   return sample;
 }
 

@@ -2,10 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +14,7 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "tuner/tuner.h"
+#include "support/shared_files.h"
 #include "uci/startup.h"
 
 // One error pass of the tuner over a million labelled game positions, and
@@ -30,34 +27,10 @@ constexpr size_t POSITION_COUNT = 1000000;
 constexpr size_t SINGLE_THREAD_COUNT = 100000;
 constexpr double K = 1.0;
 
-std::string dataFile() {
-  const char* shared = std::getenv("TAVRIK_SHARED_DIR");
-  std::string dir = shared ? shared : TAVRIK_SOURCE_DIR "/../shared/data";
-  return dir + "/positions-train.fen.gz";
-}
-
-// The first POSITION_COUNT lines of the packed training file, read through
-// gunzip, as the records the tuner shares out; empty when the file is absent.
+// The first POSITION_COUNT lines of the training file, as the records the
+// tuner shares out; empty when the file is absent.
 const std::vector<TuningPosition>& trainingPositions() {
-  static std::vector<TuningPosition> positions = [] {
-    std::vector<TuningPosition> loaded;
-    if (!std::filesystem::exists(dataFile())) return loaded;
-    std::string command = "gunzip -c '" + dataFile() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return loaded;
-    loaded.reserve(POSITION_COUNT);
-    char line[512];
-    while (loaded.size() < POSITION_COUNT && std::fgets(line, sizeof line, pipe)) {
-      size_t length = std::strcspn(line, "\r\n");
-      if (length < 3 || length - 2 >= sizeof(TuningPosition::fen)) continue;
-      TuningPosition p{};
-      p.result = line[0] == '1' ? 1.0 : line[0] == '0' ? 0.0 : 0.5;
-      std::memcpy(p.fen, line + 2, length - 2);
-      loaded.push_back(p);
-    }
-    pclose(pipe);
-    return loaded;
-  }();
+  static const std::vector<TuningPosition> positions = loadTrainingSample(POSITION_COUNT);
   return positions;
 }
 

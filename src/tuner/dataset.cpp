@@ -1,20 +1,40 @@
 #include "tuner/dataset.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <set>
+#include <numeric>
 #include <string>
 
 #include "board/platform.h"
 
-// Each line is a result character, a separator and the FEN text. The FEN is
-// not checked here: a worker finds a bad one when it sets the position up.
-bool loadTuningPositions(std::vector<TuningPosition>& positions) {
+namespace {
+
+// Keeps the first of the positions that share a FEN text, in their order.
+// Sorting indices costs no copy of the texts, which matters for a million
+// positions.
+void dropRepeatedFens(std::vector<TuningPosition>& positions) {
+  std::vector<uint32_t> order(positions.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return std::strcmp(positions[a].fen, positions[b].fen) < 0; });
+  std::vector<bool> repeated(positions.size());
+  for (size_t i = 1; i < order.size(); ++i)
+    if (std::strcmp(positions[order[i - 1]].fen, positions[order[i]].fen) == 0) repeated[order[i]] = true;
+  size_t kept = 0;
+  for (size_t i = 0; i < positions.size(); ++i)
+    if (!repeated[i]) positions[kept++] = positions[i];
+  positions.resize(kept);
+}
+
+}  // namespace
+
+// The FEN is not checked here: a worker finds a bad one when it sets the
+// position up.
+bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& positions, size_t maxLines) {
   positions.clear();
-  std::ifstream file("positions.fen");
-  std::set<std::string> seen;
   std::string line;
-  while (std::getline(file, line)) {
+  for (size_t read = 0; read < maxLines && std::getline(in, line); ++read) {
     double result;
     switch (line.empty() ? '\0' : line[0]) {
       case '1': result = 1.0; break;
@@ -25,17 +45,21 @@ bool loadTuningPositions(std::vector<TuningPosition>& positions) {
         return false;
     }
 
-    std::string fen = line.size() > 2 ? line.substr(2) : std::string();
-    if (fen.size() >= sizeof(TuningPosition::fen)) {
-      printLine("invalid length: " + std::to_string(fen.size()));
+    const size_t fenLength = line.size() > 2 ? line.size() - 2 : 0;
+    if (fenLength >= sizeof(TuningPosition::fen)) {
+      printLine("invalid length: " + std::to_string(fenLength));
       return false;
     }
-    if (!seen.insert(fen).second) continue;
-
     TuningPosition entry{};
     entry.result = result;
-    std::memcpy(entry.fen, fen.data(), fen.size());
+    std::memcpy(entry.fen, line.data() + line.size() - fenLength, fenLength);
     positions.push_back(entry);
   }
+  dropRepeatedFens(positions);
   return true;
+}
+
+bool loadTuningPositions(std::vector<TuningPosition>& positions) {
+  std::ifstream file("positions.fen");
+  return loadTuningPositions(file, positions);
 }

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,34 +8,16 @@
 #include "board/attacks.h"
 #include "board/tokens.h"
 #include "eval_support.h"
+#include "support/shared_files.h"
 
 namespace {
 
 constexpr int SAMPLE_LINES = 4000;
 
-std::string sampleFile() {
-  const char* shared = std::getenv("TAVRIK_SHARED_DIR");
-  std::string dir = shared ? shared : TAVRIK_SOURCE_DIR "/../shared";
-  return dir + "/data/positions-train.fen.gz";
-}
-
-// FEN texts of the first lines of the training file; each line is a result
-// token followed by the FEN.
+// FEN texts of the first lines of the training file.
 std::vector<std::string> loadSample() {
   std::vector<std::string> fens;
-  const std::string path = sampleFile();
-  if (!std::ifstream(path).good()) return fens;
-  const std::string command = "gunzip -c '" + path + "' 2>/dev/null | head -n " + std::to_string(SAMPLE_LINES);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return fens;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    std::string line(buffer);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    size_t space = line.find(' ');
-    if (space != std::string::npos) fens.push_back(line.substr(space + 1));
-  }
-  pclose(pipe);
+  for (const TuningPosition& p : loadTrainingSample(SAMPLE_LINES)) fens.push_back(p.fen);
   return fens;
 }
 
@@ -100,7 +79,7 @@ int evaluateFresh(EvalScratch& scratch, const Position& pos, PawnTable& table) {
 }
 
 TEST(Sample, MirroredPositionsEvaluateAlike) {
-  if (sample().empty()) GTEST_SKIP() << "no training file at " << sampleFile();
+  if (sample().empty()) GTEST_SKIP() << "no training file at " << trainingFile();
   auto table = std::make_unique<PawnTable>();
   EvalScratch scratch{};
   auto pos = std::make_unique<Position>();
@@ -123,7 +102,7 @@ TEST(Sample, MirroredPositionsEvaluateAlike) {
 // A cached pawn entry is the entry a fresh build gives, and evaluating again
 // from the warm table gives the same value.
 TEST(Sample, PawnTableHitsEqualFreshBuilds) {
-  if (sample().empty()) GTEST_SKIP() << "no training file at " << sampleFile();
+  if (sample().empty()) GTEST_SKIP() << "no training file at " << trainingFile();
   auto table = std::make_unique<PawnTable>();
   EvalScratch scratch{};
   auto pos = std::make_unique<Position>();

@@ -17,6 +17,7 @@
 #include "search/searcher.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "support/shared_files.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -191,8 +192,6 @@ TEST_F(ThinkTest, SilentSearchPrintsNothing) {
   EXPECT_GT(nodes, 0u);
   EXPECT_EQ(s->rootDepth, 4);
 }
-
-std::string syzygyDir() { return TAVRIK_SOURCE_DIR "/../shared/syzygy"; }
 
 TEST_F(ThinkTest, RootTablebaseMove) {
   const char* fen = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";

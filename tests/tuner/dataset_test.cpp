@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,22 @@ TEST_F(DatasetTest, LinesBecomeLabelledPositionsInFileOrder) {
       EXPECT_EQ(std::string(positions[i].fen), c.entries[i].fen) << "entry " << i;
     }
   }
+}
+
+// A read of the first lines of a larger file: the limit counts lines, also
+// repeated ones, and a bad line beyond it is never read.
+TEST_F(DatasetTest, LineLimitEndsTheReadEarly) {
+  std::istringstream in(std::string("1 ") + START + "\n0 " + START + "\n= 8/8/8/8/8/8/8/K1k5 w - - 0 1\nbad\n");
+  std::vector<TuningPosition> positions;
+  bool ok = false;
+  std::string output = captureStdout([&] { ok = loadTuningPositions(in, positions, 3); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(output, "");
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[0].result, 1.0);
+  EXPECT_EQ(std::string(positions[0].fen), START);
+  EXPECT_EQ(positions[1].result, 0.5);
+  EXPECT_EQ(std::string(positions[1].fen), "8/8/8/8/8/8/8/K1k5 w - - 0 1");
 }
 
 TEST_F(DatasetTest, MissingFileGivesNoPositionsAndNoOutput) {
