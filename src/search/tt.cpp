@@ -32,7 +32,7 @@ bool probe(uint64_t key, int ply, TTHit& hit) { return probeInline(key, ply, hit
 // among equals the shallowest (the lower slot on a tie). The lock word goes
 // last, so a reader never accepts a half-written entry.
 void store(Move move, int score, int depth, int ply, int bound, uint64_t key) {
-  TTCluster& cluster = TT.clusters[key % TT.clusterCount];
+  TTCluster& cluster = clusterOf(key);
   const int age = TT.generation & 0xff;
   TTEntry* slot = nullptr;
   for (TTEntry& entry : cluster.entry) {

@@ -76,13 +76,15 @@ struct TTable {
 
 extern TTable TT;
 
+// The cluster that holds a key's entries.
+inline TTCluster& clusterOf(uint64_t key) { return TT.clusters[key % TT.clusterCount]; }
+
 // Scans the key's cluster and decodes the first slot whose lock XOR data
 // equals the key. Both words are copied once, so a slot rewritten meanwhile
 // by another thread cannot mix into the result. The alpha-beta search calls
 // this in place; probe is the same scan as a function.
 inline bool probeInline(uint64_t key, int ply, TTHit& hit) {
-  TTCluster& cluster = TT.clusters[key % TT.clusterCount];
-  for (TTEntry& entry : cluster.entry) {
+  for (TTEntry& entry : clusterOf(key).entry) {
     uint64_t data = entry.data.load(std::memory_order_relaxed);
     uint64_t lock = entry.lock.load(std::memory_order_relaxed);
     if ((lock ^ data) == key) {

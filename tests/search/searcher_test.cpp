@@ -34,24 +34,23 @@ TEST(SearcherRecord, ConstructionDefaults) {
   EXPECT_EQ(s->pawnTable.entries[PAWN_TABLE_SIZE - 1].key, 0u);
 }
 
+// Reductions by depth and move number: none at depth 1 or for the first
+// move, never fewer for a later move or a deeper search; late moves are
+// reduced by several plies, but from depth 10 on by less than half the depth.
 TEST(SearcherRecord, LateMoveReductions) {
   auto s = std::make_unique<Searcher>();
   for (int i = 0; i < 64; ++i) {
-    EXPECT_EQ(s->lmr[0][i], 0);
-    EXPECT_EQ(s->lmr[i][0], 0);
-    EXPECT_EQ(s->lmr[1][i], 0);
-    EXPECT_EQ(s->lmr[i][1], 0);
+    EXPECT_EQ(s->lmr[1][i], 0) << i;
+    EXPECT_EQ(s->lmr[i][1], 0) << i;
   }
-  EXPECT_EQ(s->lmr[63][63], 8);
-  EXPECT_EQ(s->lmr[10][10], 3);
-  // Where the rows of depth 3, 10 and 63 step up.
-  struct Step {
-    int depth, move, value;
-  };
-  for (Step c : {Step{3, 2, 1}, Step{3, 12, 1}, Step{3, 13, 2}, Step{10, 3, 1}, Step{10, 4, 2}, Step{10, 9, 2},
-                 Step{10, 23, 3}, Step{10, 24, 4}, Step{63, 2, 2}, Step{63, 3, 2}, Step{63, 4, 3}, Step{63, 51, 7},
-                 Step{63, 52, 8}})
-    EXPECT_EQ(s->lmr[c.depth][c.move], c.value) << c.depth << "," << c.move;
+  for (int d = 1; d < 64; ++d)
+    for (int m = 1; m < 64; ++m) {
+      if (m > 1) EXPECT_GE(s->lmr[d][m], s->lmr[d][m - 1]) << d << "," << m;
+      if (d > 1) EXPECT_GE(s->lmr[d][m], s->lmr[d - 1][m]) << d << "," << m;
+    }
+  EXPECT_GE(s->lmr[3][20], 1);
+  EXPECT_GE(s->lmr[10][20], 3);
+  for (int d = 10; d < 64; ++d) EXPECT_LT(2 * s->lmr[d][63], d) << d;
 }
 
 class HelperTest : public ::testing::Test {

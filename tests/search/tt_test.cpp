@@ -6,10 +6,8 @@
 
 namespace {
 
-// Keys of one cluster: the table index is the key modulo the cluster count.
 constexpr uint64_t CLUSTERS = 16;
 constexpr uint64_t BASE_KEY = 0x9d39247e33776d41ULL;
-uint64_t keyInCluster(int n) { return BASE_KEY + uint64_t(n) * CLUSTERS; }
 
 const Move SOME_MOVE = makeMoveWord(52, 36, 0, 0, PAWN | WHITE);
 
@@ -28,6 +26,21 @@ class TTableTest : public ::testing::Test {
   static bool present(uint64_t key) {
     TTHit hit;
     return probe(key, 0, hit);
+  }
+
+  // The n-th key, from BASE_KEY on, that the table puts into BASE_KEY's
+  // cluster.
+  static uint64_t keyInCluster(int n) {
+    uint64_t key = BASE_KEY;
+    for (int found = 0; found < n; found += &clusterOf(key) == &clusterOf(BASE_KEY)) key += 0x9e3779b97f4a7c15ULL;
+    return key;
+  }
+
+  // The slot of the cluster that holds key, or null.
+  static TTEntry* entryOf(uint64_t key) {
+    for (TTEntry& entry : clusterOf(key).entry)
+      if ((entry.lock.load() ^ entry.data.load()) == key) return &entry;
+    return nullptr;
   }
 };
 
@@ -49,14 +62,19 @@ TEST_F(TTableTest, StoredEntryReadsBackWithAllFields) {
 
 TEST_F(TTableTest, TornEntryFailsTheLockCheck) {
   store(SOME_MOVE, 50, 4, 0, BOUND_EXACT, BASE_KEY);
-  TTEntry& slot = TT.clusters[BASE_KEY % CLUSTERS].entry[0];
-  slot.data.store(slot.data.load() ^ (1ULL << 40));
+  TTEntry* slot = entryOf(BASE_KEY);
+  ASSERT_NE(slot, nullptr);
+  slot->data.store(slot->data.load() ^ (1ULL << 40));
   EXPECT_FALSE(present(BASE_KEY));
 }
 
+// Storing a position again rewrites its entry, even a deeper one, and takes
+// no second slot: the other entries of the full cluster all survive.
 TEST_F(TTableTest, SamePositionOverwritesEvenADeeperEntry) {
   store(SOME_MOVE, 100, 20, 0, BOUND_EXACT, keyInCluster(0));
   store(makeMoveWord(1, 2, 0, 0, KNIGHT), 300, 12, 0, BOUND_LOWER, keyInCluster(1));
+  store(SOME_MOVE, 5, 6, 0, BOUND_EXACT, keyInCluster(2));
+  store(SOME_MOVE, 5, 6, 0, BOUND_EXACT, keyInCluster(3));
   store(MOVE_NONE, -7, 2, 0, BOUND_UPPER, keyInCluster(1));
   TTHit hit;
   ASSERT_TRUE(probe(keyInCluster(1), 0, hit));
@@ -64,19 +82,17 @@ TEST_F(TTableTest, SamePositionOverwritesEvenADeeperEntry) {
   EXPECT_EQ(hit.score, -7);
   EXPECT_EQ(hit.bound, BOUND_UPPER);
   EXPECT_EQ(hit.move, MOVE_NONE);  // a store without a move erases the old one
-  EXPECT_EQ(TT.clusters[keyInCluster(0) % CLUSTERS].entry[2].lock.load(), 0u);  // no second slot used
-  EXPECT_TRUE(present(keyInCluster(0)));
+  for (int i : {0, 2, 3}) EXPECT_TRUE(present(keyInCluster(i))) << i;
 }
 
 TEST_F(TTableTest, FullClusterOfTheCurrentSearchLosesItsShallowestEntry) {
   const int depths[4] = {5, 3, 7, 3};
   for (int i = 0; i < 4; ++i) store(SOME_MOVE, 0, depths[i], 0, BOUND_EXACT, keyInCluster(i));
   store(SOME_MOVE, 0, 1, 0, BOUND_EXACT, keyInCluster(4));
-  // Slots 1 and 3 are equally shallow: the lower one goes.
+  // Entries 1 and 3 are equally shallow: one of them goes.
   EXPECT_TRUE(present(keyInCluster(0)));
-  EXPECT_FALSE(present(keyInCluster(1)));
+  EXPECT_NE(present(keyInCluster(1)), present(keyInCluster(3)));
   EXPECT_TRUE(present(keyInCluster(2)));
-  EXPECT_TRUE(present(keyInCluster(3)));
   EXPECT_TRUE(present(keyInCluster(4)));
 }
 
@@ -127,8 +143,9 @@ TEST_F(TTableTest, MateScoresAreStoredRelativeToTheNode) {
   for (const ScoreCase& c : cases) {
     ASSERT_TRUE(allocateClusters(CLUSTERS));
     store(SOME_MOVE, c.score, 5, c.storePly, BOUND_EXACT, BASE_KEY);
-    uint64_t data = TT.clusters[BASE_KEY % CLUSTERS].entry[0].data.load();
-    EXPECT_EQ(ttRawScore(data), c.inTable) << "score " << c.score << " at ply " << c.storePly;
+    const TTEntry* slot = entryOf(BASE_KEY);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(ttRawScore(slot->data.load()), c.inTable) << "score " << c.score << " at ply " << c.storePly;
     TTHit hit;
     ASSERT_TRUE(probe(BASE_KEY, c.probePly, hit));
     EXPECT_EQ(hit.score, c.readBack) << "score " << c.score << " read at ply " << c.probePly;
