@@ -137,7 +137,7 @@ TEST(Sample, PawnTableHitsEqualFreshBuilds) {
 class SampleTrace : public IsolatedWeights {};
 
 TEST_F(SampleTrace, TracedEvaluationEqualsEvaluate) {
-  if (sample().empty()) GTEST_SKIP() << "no training file at " << sampleFile();
+  if (sample().empty()) GTEST_SKIP() << "no training file at " << trainingFile();
   auto table = std::make_unique<PawnTable>();
   auto pos = std::make_unique<Position>();
   for (uint32_t seed : {0u, 7u}) {
