@@ -7,7 +7,8 @@
 #include "board/platform.h"
 #include "board/tokens.h"
 #include "board/zobrist.h"
-#include "eval/tables.h"
+
+ScorePair Psq[PIECE_CODES][64];
 
 const uint8_t CastlingMask[64] = {
     223, 255, 255, 255, 207, 255, 255, 239,  //

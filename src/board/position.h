@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/score.h"
 #include "board/types.h"
 
 // The board state one search thread works on: placement kept three ways,
@@ -21,6 +22,11 @@ constexpr Move CastleShortMove[2] = {makeMoveWord(60, 62, 0, 0, KING | WHITE), m
 constexpr Move CastleLongMove[2] = {makeMoveWord(60, 58, 0, 0, KING | WHITE), makeMoveWord(4, 2, 0, 0, KING | BLACK)};
 
 extern const uint8_t CastlingMask[64];
+
+// The piece-square values of every piece code, Black's entries negated: the
+// position keeps their sums (psqMid, psqEnd) as pieces come and go. The
+// evaluation fills the table from its weights.
+extern ScorePair Psq[PIECE_CODES][64];
 
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

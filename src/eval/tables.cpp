@@ -1,8 +1,7 @@
 #include "eval/tables.h"
 
+#include "board/position.h"
 #include "eval/weights.h"
-
-ScorePair Psq[PIECE_CODES][64];
 
 ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
 ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];

@@ -3,24 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/score.h"
 #include "board/types.h"
 
-// Tables the evaluation and the position read, built from the weights by
-// buildEvalTables. Square tables are in White's view (the evaluation mirrors
-// Black squares) except Psq, which holds Black's entries negated.
-
-struct ScorePair {
-  int32_t mid;
-  int32_t end;
-};
-
-constexpr ScorePair operator+(ScorePair a, ScorePair b) { return {a.mid + b.mid, a.end + b.end}; }
-constexpr ScorePair operator-(ScorePair a, ScorePair b) { return {a.mid - b.mid, a.end - b.end}; }
-constexpr ScorePair operator*(int k, ScorePair a) { return {k * a.mid, k * a.end}; }
-inline ScorePair& operator+=(ScorePair& a, ScorePair b) { return a = a + b; }
-inline ScorePair& operator-=(ScorePair& a, ScorePair b) { return a = a - b; }
-
-extern ScorePair Psq[PIECE_CODES][64];
+// Tables the evaluation reads, built from the weights by buildEvalTables,
+// which also fills the position's piece-square table Psq. Square tables are
+// in White's view: the evaluation mirrors Black squares.
 
 extern ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
 extern ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];

@@ -13,7 +13,6 @@
 #include "board/movetext.h"
 #include "board/position.h"
 #include "board/zobrist.h"
-#include "eval/tables.h"
 
 // Shared helpers of the board tests: square sets by name, positions from FEN
 // and from-scratch recomputation of everything the Position keeps
