@@ -20,23 +20,6 @@ constexpr int TEMPO = 20;
 // What a piece adds to kingAttackWeight when it attacks the enemy king zone.
 constexpr int KingZoneAttackWeight[PIECE_CODES] = {0, 0, 0, 0, 16, 16, 6, 6, 10, 10, 8, 8, 0, 0};
 
-struct DistanceTable {
-  int8_t value[100];
-};
-
-// Entry x is floor(sqrt(x)).
-constexpr DistanceTable makeDistIndex() {
-  DistanceTable t{};
-  for (int x = 0; x < 100; ++x) {
-    int root = 0;
-    while ((root + 1) * (root + 1) <= x) ++root;
-    t.value[x] = int8_t(root);
-  }
-  return t;
-}
-
-constexpr DistanceTable DistIndex = makeDistIndex();
-
 bool onSeventhWithTarget(Color c, Square s, const Position& pos) {
   const Color enemy = c ^ 1;
   const int seventh = c == WHITE ? 1 : 6;
@@ -222,12 +205,6 @@ int evaluateWith(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable
 }
 
 }  // namespace
-
-int kingDistance(Square a, Square b) {
-  const int df = fileOf(a) - fileOf(b);
-  const int dr = rowOf(a) - rowOf(b);
-  return DistIndex.value[df * df + dr * dr];
-}
 
 template <class Trace>
 ScorePair evalKnights(Color c, const Position& pos, EvalScratch& scratch, const PawnEntry& entry, Bitboard occupancy,

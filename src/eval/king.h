@@ -1,8 +1,9 @@
 #pragma once
 
 #include "board/position.h"
-#include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/scratch.h"
+#include "eval/trace.h"
 
 // Shelter, storm, safe checks and king danger for colour c's king; registers
 // the king's attacks in the scratch.

@@ -2,7 +2,6 @@
 
 #include "board/attacks.h"
 #include "board/bitops.h"
-#include "eval/evaluate.h"
 
 namespace {
 

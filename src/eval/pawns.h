@@ -4,10 +4,9 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/scratch.h"
 #include "eval/tables.h"
 #include "eval/trace.h"
-
-struct EvalScratch;
 
 // One cached pawn structure. rearmost[j][c] describes file j - 1 (slots 0 and
 // 9 guard the edges): White's largest pawn row (0 = none), Black's smallest

@@ -1,6 +1,7 @@
 #include "eval/threats.h"
 
 #include "board/bitops.h"
+#include "eval/pawns.h"
 
 // Reads the complete attack maps of both colours, so it runs after every
 // other term has registered its attacks.

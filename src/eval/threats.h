@@ -1,7 +1,9 @@
 #pragma once
 
 #include "board/position.h"
-#include "eval/evaluate.h"
+#include "eval/scratch.h"
+#include "eval/tables.h"
+#include "eval/trace.h"
 
 // Hanging pieces, weak pawns, restricted squares, safe pawn threats and the
 // attack counters gathered by the piece terms.
