@@ -101,16 +101,16 @@ std::optional<double> totalError(TuneDriver& driver, double K) {
 // Nested grid search for the logistic scale: -10 to 10 in steps of 1, then
 // each pass a band of one earlier step either side of the best value in
 // steps a tenth as large. Ties move K to the later value.
-static std::optional<double> fitScale(TuneDriver& driver) {
+std::optional<double> fitLogisticScale(const std::function<std::optional<double>(double)>& errorAt) {
   double K = -10;
-  std::optional<double> E = totalError(driver, K);
+  std::optional<double> E = errorAt(K);
   if (!E) return std::nullopt;
   double step = 1;
   double upper = 10;
   for (int pass = 0; pass < 10; ++pass) {
     for (double k = K - step; k < upper;) {
       k += step;
-      std::optional<double> e = totalError(driver, k);
+      std::optional<double> e = errorAt(k);
       if (!e) return std::nullopt;
       if (*e <= *E) {
         E = e;
@@ -143,7 +143,7 @@ void runTuning(TuneDriver& driver) {
   buildEvalTables(best);
 
   printLine("calculate optimal K:");
-  std::optional<double> K = fitScale(driver);
+  std::optional<double> K = fitLogisticScale([&](double k) { return totalError(driver, k); });
   if (!K) return;
 
   for (int epoch = 1;; ++epoch) {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +65,11 @@ void stopTuneWorkers(TuneDriver& driver);
 // TUNE_WORKERS * (count / TUNE_WORKERS) positions; 0 with fewer positions
 // than workers. Empty when a FEN did not set up (setFen has reported it).
 std::optional<double> totalError(TuneDriver& driver, double K);
+
+// Fits the logistic scale K by a nested grid search over the given error,
+// printing "K = ... E = ..." after each of its ten passes. Empty when the
+// error could not be computed.
+std::optional<double> fitLogisticScale(const std::function<std::optional<double>(double)>& errorAt);
 
 // Loads the data, fits K and runs epochs until one improves nothing or a FEN
 // does not set up.

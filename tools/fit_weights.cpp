@@ -1,0 +1,682 @@
+// Fits the evaluation's free default weights to game results.
+//
+//   gunzip -c positions-train.fen.gz | tavrik-fit [--threads N] [--passes N]
+//       [--rate R] [--l2 L] [--min-positions N] [--fit-king-danger] [--out FILE]
+//
+// Reads labelled positions in the tuner's format from standard input and
+// keeps every tenth aside to measure on. The evaluation of every other
+// position is traced once and turned into a sparse linear form over the
+// weights. After fitting the logistic scale K as the "tune" command does, the
+// free weights descend by Adam over the full training set, on several
+// threads, minimising the mean squared difference between each game result
+// and the logistic of the evaluation. The king danger, quadratic above 100,
+// keeps its exact gradient. The weights are rounded and written, one line
+// per parameter, in the form of the built-in default lines.
+//
+// Only the free 64-entry values move. Fixed are every scalar and short table,
+// the king-danger numbers (unless --fit-king-danger), the pawn tables' first
+// and eighth ranks, the rows that must hold zero, the rows and squares that
+// anchor the tables, and any weight met in fewer than --min-positions
+// training positions. --l2 pulls every free weight toward its starting value
+// (the built-in default), which keeps weights seen in few games near their
+// shape. The lazy exit is taken as traced: a position that left early stays
+// a material-and-placement position during the fit.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "board/platform.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "eval/king.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+#include "eval/trace.h"
+#include "eval/weights.h"
+#include "tuner/dataset.h"
+#include "tuner/tuner.h"
+#include "uci/startup.h"
+
+namespace {
+
+// Every HOLDOUT_EVERY-th position (the last of each ten) is never fitted.
+constexpr size_t HOLDOUT_EVERY = 10;
+// Work is cut into this many chunks whatever the thread count, and chunk
+// results are summed in chunk order, so a run gives the same weights on any
+// number of threads.
+constexpr int CHUNKS = 64;
+constexpr double LN10 = 2.302585092994046;
+constexpr int DANGER_THRESHOLD = 100;
+
+struct Options {
+  int threads = 2;
+  int passes = 600;
+  double rate = 1.0;
+  int minPositions = 100;
+  double l2 = 0;
+  bool fitKingDanger = false;
+  std::string out = "fitted-weights.txt";
+};
+
+// Rows and squares of the 64-entry tables that hold given values.
+struct FixedRange {
+  const char* name;
+  int first;
+  int count;
+};
+
+constexpr FixedRange GivenValues[] = {
+    {"Mid_Pawn", 8, 8},           {"End_Pawn", 8, 16},         {"Mid_King", 56, 8},
+    {"End_King", 24, 8},          {"End_King", 0, 1},          {"Mid_Knight", 0, 1},
+    {"Mid_Knight", 7, 1},         {"End_Rook", 0, 8},          {"Mid_PawnPassed", 8, 8},
+    {"End_PawnPassed", 24, 8},    {"End_PawnPassedBlocked", 8, 8},
+    {"Mid_KnightStrong", 48, 16}, {"End_KnightStrong", 48, 16}, {"Mid_KnightForpost", 48, 16},
+    {"End_KnightForpost", 48, 16}, {"Mid_BishopStrong", 48, 16}, {"End_BishopStrong", 48, 16},
+    {"Mid_PawnDoubled", 48, 16},  {"End_PawnDoubled", 48, 16}, {"Mid_PawnDoubledIsolated", 48, 16},
+    {"End_PawnDoubledIsolated", 48, 16}, {"Mid_PawnFence", 8, 8}, {"End_PawnFence", 8, 8},
+    {"Mid_PawnFence", 32, 8},     {"End_PawnFence", 32, 8},    {"Mid_PawnBackwards", 8, 8},
+    {"End_PawnBackwards", 8, 8},
+};
+
+// Terms indexed by pawn square: their first and eighth ranks take no part.
+constexpr const char* PawnSquareTerms[] = {
+    "Pawn",        "PawnPassed",          "PawnPassedBlocked", "PawnPassedFree", "PawnConnectedFree", "PawnDoubled",
+    "PawnIsolated", "PawnDoubledIsolated", "PawnBlocked",       "PawnFence",      "PawnBackwards",
+};
+
+bool isKingDanger(const WeightParam& param) { return std::string_view(param.name).rfind("KingDanger", 0) == 0; }
+
+// The weights the fit may move, before the count of positions is known.
+std::vector<bool> movableWeights(bool fitKingDanger) {
+  std::vector<bool> movable(WEIGHT_COUNT, false);
+  for (const WeightParam& param : WeightParams) {
+    const bool danger = isKingDanger(param);
+    if (param.count != 64 && !(danger && fitKingDanger)) continue;
+    for (int i = 0; i < param.count; ++i) movable[size_t(param.offset + i)] = true;
+  }
+  auto fix = [&](const std::string& name, int first, int count) {
+    const WeightParam& param = WeightParams[findParam(name)];
+    for (int i = first; i < first + count; ++i) movable[size_t(param.offset + i)] = false;
+  };
+  for (const FixedRange& range : GivenValues) fix(range.name, range.first, range.count);
+  for (const char* term : PawnSquareTerms) {
+    for (const char* half : {"Mid_", "End_"}) {
+      fix(std::string(half) + term, 0, 8);
+      fix(std::string(half) + term, 56, 8);
+    }
+  }
+  return movable;
+}
+
+// Runs body(chunk, begin, end) over CHUNKS slices of [0, count) on the
+// given number of threads.
+template <class Body>
+void forChunks(int threads, size_t count, const Body& body) {
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int chunk; (chunk = next.fetch_add(1)) < CHUNKS;)
+      body(chunk, count * size_t(chunk) / CHUNKS, count * size_t(chunk + 1) / CHUNKS);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+}
+
+// One evaluating context per thread.
+struct Evaluator {
+  std::unique_ptr<Position> position = std::make_unique<Position>();
+  std::unique_ptr<PawnTable> pawnTable = std::make_unique<PawnTable>();
+  EvalScratch scratch{};
+  EvalTrace trace;
+  std::string fen;
+
+  bool set(const TuningPosition& p) {
+    fen.assign(p.fen);
+    return setFen(*position, fen);
+  }
+  // White's point of view.
+  int whiteScore(int e) const { return position->stm == WHITE ? e : -e; }
+};
+
+// What a table entry is, as a function of the weights: a constant plus a
+// coefficient for every weight it depends on.
+struct LinearForm {
+  int32_t constant = 0;
+  std::vector<std::pair<int, int32_t>> terms;
+};
+
+// The table entries the traces name, and each one's dependence on the
+// weights, found by building the tables from single unit weights: the
+// evaluation tables are affine in the weights, so this is exact.
+struct EntryForms {
+  std::vector<const ScorePair*> pairs;  // sorted
+  std::vector<LinearForm> mid, end;     // by index in pairs
+  std::vector<const int32_t*> singles;  // sorted; the king-danger numbers
+  std::vector<LinearForm> single;
+
+  size_t pairIndex(const ScorePair* p) const {
+    return size_t(std::lower_bound(pairs.begin(), pairs.end(), p) - pairs.begin());
+  }
+  size_t singleIndex(const int32_t* p) const {
+    return size_t(std::lower_bound(singles.begin(), singles.end(), p) - singles.begin());
+  }
+};
+
+EntryForms probeEntries(std::vector<const ScorePair*> pairs, std::vector<const int32_t*> singles) {
+  EntryForms forms;
+  forms.pairs = std::move(pairs);
+  forms.singles = std::move(singles);
+  forms.mid.resize(forms.pairs.size());
+  forms.end.resize(forms.pairs.size());
+  forms.single.resize(forms.singles.size());
+  const std::vector<int32_t> installed = Weights;
+  std::vector<int32_t> unit(WEIGHT_COUNT, 0);
+  buildEvalTables(unit);
+  for (size_t i = 0; i < forms.pairs.size(); ++i) {
+    forms.mid[i].constant = forms.pairs[i]->mid;
+    forms.end[i].constant = forms.pairs[i]->end;
+  }
+  for (size_t i = 0; i < forms.singles.size(); ++i) forms.single[i].constant = *forms.singles[i];
+  for (int w = 0; w < WEIGHT_COUNT; ++w) {
+    unit[size_t(w)] = 1;
+    buildEvalTables(unit);
+    for (size_t i = 0; i < forms.pairs.size(); ++i) {
+      if (int32_t d = forms.pairs[i]->mid - forms.mid[i].constant) forms.mid[i].terms.push_back({w, d});
+      if (int32_t d = forms.pairs[i]->end - forms.end[i].constant) forms.end[i].terms.push_back({w, d});
+    }
+    for (size_t i = 0; i < forms.singles.size(); ++i)
+      if (int32_t d = *forms.singles[i] - forms.single[i].constant) forms.single[i].terms.push_back({w, d});
+    unit[size_t(w)] = 0;
+  }
+  buildEvalTables(installed);
+  return forms;
+}
+
+struct Coefficient {
+  uint16_t weight;
+  int16_t count;
+};
+
+// The king danger of one king when some of its inputs are free: d = base +
+// the free inputs times their weights; above 100 it costs sign * (d * d / 720
+// mid, d / 20 end) from White's point of view.
+struct DangerForm {
+  int32_t base;
+  int32_t sign;
+  uint32_t first;  // into the danger coefficients
+  uint32_t count;
+};
+
+// One training position as a linear form over the free weights: White's
+// score = base + phaseMid * (mid coefficients . weights) + (1 - phaseMid) *
+// (end coefficients . weights), less the free king dangers.
+struct FitRow {
+  float result;
+  float phaseMid;  // phase / 64
+  float base;      // everything fixed, blended, with the side-to-move bonus
+  uint32_t first;  // into the coefficients: mid ones, then end ones
+  uint16_t midCount;
+  uint16_t endCount;
+  uint32_t dangerFirst;  // into the danger forms
+  uint32_t dangerCount;
+};
+
+struct FitData {
+  std::vector<FitRow> rows;
+  std::vector<Coefficient> coefficients;
+  std::vector<DangerForm> dangers;
+  std::vector<Coefficient> dangerCoefficients;
+
+  void append(const FitData& part) {
+    const uint32_t coefficientShift = uint32_t(coefficients.size());
+    const uint32_t dangerShift = uint32_t(dangers.size());
+    const uint32_t dangerCoefficientShift = uint32_t(dangerCoefficients.size());
+    for (FitRow row : part.rows) {
+      row.first += coefficientShift;
+      row.dangerFirst += dangerShift;
+      rows.push_back(row);
+    }
+    coefficients.insert(coefficients.end(), part.coefficients.begin(), part.coefficients.end());
+    for (DangerForm form : part.dangers) {
+      form.first += dangerCoefficientShift;
+      dangers.push_back(form);
+    }
+    dangerCoefficients.insert(dangerCoefficients.end(), part.dangerCoefficients.begin(),
+                              part.dangerCoefficients.end());
+  }
+};
+
+// Gathers one linear form: fixed weights fold into the constant, free ones
+// collect in a dense scratch with the list of those touched.
+struct FormSum {
+  std::vector<int32_t> dense = std::vector<int32_t>(WEIGHT_COUNT, 0);
+  std::vector<int> touched;
+  int64_t constant = 0;
+
+  void add(const LinearForm& form, int32_t count, const std::vector<bool>& movable) {
+    constant += int64_t(count) * form.constant;
+    for (const auto& [w, coefficient] : form.terms) {
+      if (!movable[size_t(w)]) {
+        constant += int64_t(count) * coefficient * Weights[size_t(w)];
+        continue;
+      }
+      if (dense[size_t(w)] == 0) touched.push_back(w);
+      dense[size_t(w)] += count * coefficient;
+    }
+  }
+
+  // Moves the coefficients that did not cancel to out, counts their weights
+  // in seen, and clears the sum; returns how many it moved.
+  uint32_t flush(std::vector<Coefficient>& out, std::vector<int32_t>& seen) {
+    std::sort(touched.begin(), touched.end());
+    uint32_t n = 0;
+    for (int w : touched) {
+      if (dense[size_t(w)] != 0) {
+        out.push_back({uint16_t(w), int16_t(dense[size_t(w)])});
+        ++seen[size_t(w)];
+        ++n;
+      }
+      dense[size_t(w)] = 0;
+    }
+    touched.clear();
+    constant = 0;
+    return n;
+  }
+};
+
+struct TraceStats {
+  int64_t mismatches = 0;     // traced evaluation != evaluate
+  int maxTraceDifference = 0;
+  double maxFormDifference = 0;  // linear form at the installed weights vs evaluate
+};
+
+// The danger of one king at weights w.
+double dangerAt(const DangerForm& form, const FitData& data, const std::vector<double>& w) {
+  double d = form.base;
+  for (uint32_t i = 0; i < form.count; ++i) {
+    const Coefficient& dc = data.dangerCoefficients[form.first + i];
+    d += dc.count * w[dc.weight];
+  }
+  return d;
+}
+
+double whiteRowScore(const FitRow& row, const FitData& data, const std::vector<double>& w) {
+  double mid = 0, end = 0;
+  const Coefficient* c = &data.coefficients[row.first];
+  for (uint32_t i = 0; i < row.midCount; ++i) mid += c[i].count * w[c[i].weight];
+  c += row.midCount;
+  for (uint32_t i = 0; i < row.endCount; ++i) end += c[i].count * w[c[i].weight];
+  double score = row.base + row.phaseMid * mid + (1 - row.phaseMid) * end;
+  for (uint32_t k = 0; k < row.dangerCount; ++k) {
+    const DangerForm& form = data.dangers[row.dangerFirst + k];
+    const double d = dangerAt(form, data, w);
+    if (d > DANGER_THRESHOLD) score -= form.sign * (row.phaseMid * d * d / 720 + (1 - row.phaseMid) * d / 20);
+  }
+  return score;
+}
+
+double logistic(double K, double score) { return 1.0 / (1.0 + std::exp(-K * score * LN10 / 400)); }
+
+// Evaluates positions with the installed tables; White's point of view.
+std::vector<int> exactScores(const std::vector<TuningPosition>& positions, int threads) {
+  std::vector<int> scores(positions.size());
+  forChunks(threads, positions.size(), [&](int, size_t begin, size_t end) {
+    Evaluator e;
+    for (size_t i = begin; i < end; ++i) {
+      if (!e.set(positions[i])) std::exit(1);
+      scores[i] = e.whiteScore(evaluate(e.scratch, *e.position, *e.pawnTable));
+    }
+  });
+  return scores;
+}
+
+double meanSquaredError(const std::vector<TuningPosition>& positions, const std::vector<int>& scores, double K,
+                        int threads) {
+  std::vector<double> sums(CHUNKS, 0);
+  forChunks(threads, positions.size(), [&](int chunk, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const double diff = positions[i].result - logistic(K, scores[i]);
+      sums[size_t(chunk)] += diff * diff;
+    }
+  });
+  double sum = 0;
+  for (double s : sums) sum += s;
+  return positions.empty() ? 0 : sum / double(positions.size());
+}
+
+// Every table entry the traces of the positions read.
+void collectEntries(const std::vector<TuningPosition>& positions, int threads, std::vector<const ScorePair*>& pairs,
+                    std::vector<const int32_t*>& singles) {
+  std::vector<std::vector<const ScorePair*>> chunkPairs(CHUNKS);
+  std::vector<std::vector<const int32_t*>> chunkSingles(CHUNKS);
+  forChunks(threads, positions.size(), [&](int chunk, size_t begin, size_t end) {
+    Evaluator e;
+    auto& p = chunkPairs[size_t(chunk)];
+    auto& s = chunkSingles[size_t(chunk)];
+    for (size_t i = begin; i < end; ++i) {
+      if (!e.set(positions[i])) std::exit(1);
+      evaluate(e.scratch, *e.position, *e.pawnTable, e.trace);
+      for (const TracedEntry& entry : e.trace.entries) p.push_back(entry.entry);
+      for (Color c : {WHITE, BLACK})
+        for (int k = 0; k < e.trace.dangerInputCount[c]; ++k) s.push_back(e.trace.dangerInputs[c][k].weight);
+      if (p.size() > 100000) {
+        std::sort(p.begin(), p.end());
+        p.erase(std::unique(p.begin(), p.end()), p.end());
+      }
+      if (s.size() > 100000) {
+        std::sort(s.begin(), s.end());
+        s.erase(std::unique(s.begin(), s.end()), s.end());
+      }
+    }
+  });
+  for (auto& p : chunkPairs) pairs.insert(pairs.end(), p.begin(), p.end());
+  for (auto& s : chunkSingles) singles.insert(singles.end(), s.begin(), s.end());
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::sort(singles.begin(), singles.end());
+  singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
+}
+
+// Traces every position, checks the trace against evaluate, and turns it
+// into a fit row; scores receives evaluate's White scores.
+FitData buildRows(const std::vector<TuningPosition>& positions, const EntryForms& forms,
+                  const std::vector<bool>& movable, int threads, std::vector<int>& scores,
+                  std::vector<int32_t>& seen, TraceStats& stats) {
+  std::vector<FitData> parts(CHUNKS);
+  std::vector<TraceStats> chunkStats(CHUNKS);
+  std::vector<std::vector<int32_t>> chunkSeen(CHUNKS, std::vector<int32_t>(WEIGHT_COUNT, 0));
+  scores.assign(positions.size(), 0);
+  const std::vector<double> installed(Weights.begin(), Weights.end());
+  forChunks(threads, positions.size(), [&](int chunk, size_t begin, size_t end) {
+    Evaluator e;
+    FitData& part = parts[size_t(chunk)];
+    TraceStats& st = chunkStats[size_t(chunk)];
+    FormSum mid, endSum, danger;
+    for (size_t i = begin; i < end; ++i) {
+      if (!e.set(positions[i])) std::exit(1);
+      const int plain = evaluate(e.scratch, *e.position, *e.pawnTable);
+      evaluate(e.scratch, *e.position, *e.pawnTable, e.trace);
+      const EvalTrace& t = e.trace;
+      const int difference = std::abs(tracedEvaluation(t) - plain);
+      st.mismatches += difference != 0;
+      st.maxTraceDifference = std::max(st.maxTraceDifference, difference);
+      scores[i] = e.whiteScore(plain);
+
+      for (const TracedEntry& entry : t.entries) {
+        const size_t k = forms.pairIndex(entry.entry);
+        mid.add(forms.mid[k], entry.count, movable);
+        endSum.add(forms.end[k], entry.count, movable);
+      }
+      FitRow row{};
+      row.result = float(positions[i].result);
+      row.phaseMid = float(t.phase) / 64;
+      row.dangerFirst = uint32_t(part.dangers.size());
+      for (Color c : {WHITE, BLACK}) {
+        danger.constant = t.dangerBase[c];
+        for (int k = 0; k < t.dangerInputCount[c]; ++k)
+          danger.add(forms.single[forms.singleIndex(t.dangerInputs[c][k].weight)], t.dangerInputs[c][k].count,
+                     movable);
+        const int32_t sign = c == WHITE ? 1 : -1;
+        if (danger.touched.empty()) {
+          const ScorePair penalty = kingDangerPenalty(int(danger.constant));
+          mid.constant -= sign * penalty.mid;
+          endSum.constant -= sign * penalty.end;
+          danger.constant = 0;
+          continue;
+        }
+        DangerForm form{int32_t(danger.constant), sign, uint32_t(part.dangerCoefficients.size()), 0};
+        form.count = danger.flush(part.dangerCoefficients, chunkSeen[size_t(chunk)]);
+        part.dangers.push_back(form);
+        ++row.dangerCount;
+      }
+      const double blended = (double(mid.constant) * t.phase + double(endSum.constant) * (64 - t.phase)) / 64;
+      row.base = float(blended + (t.stm == WHITE ? 20 : -20));
+      row.first = uint32_t(part.coefficients.size());
+      row.midCount = uint16_t(mid.flush(part.coefficients, chunkSeen[size_t(chunk)]));
+      row.endCount = uint16_t(endSum.flush(part.coefficients, chunkSeen[size_t(chunk)]));
+      part.rows.push_back(row);
+      st.maxFormDifference =
+          std::max(st.maxFormDifference, std::abs(whiteRowScore(part.rows.back(), part, installed) - scores[i]));
+    }
+  });
+  FitData data;
+  seen.assign(WEIGHT_COUNT, 0);
+  for (int chunk = 0; chunk < CHUNKS; ++chunk) {
+    data.append(parts[size_t(chunk)]);
+    parts[size_t(chunk)] = FitData{};
+    for (int w = 0; w < WEIGHT_COUNT; ++w) seen[size_t(w)] += chunkSeen[size_t(chunk)][size_t(w)];
+    stats.mismatches += chunkStats[size_t(chunk)].mismatches;
+    stats.maxTraceDifference = std::max(stats.maxTraceDifference, chunkStats[size_t(chunk)].maxTraceDifference);
+    stats.maxFormDifference = std::max(stats.maxFormDifference, chunkStats[size_t(chunk)].maxFormDifference);
+  }
+  return data;
+}
+
+// Adam over the full training set: every pass computes the exact gradient
+// of the mean squared error for every free weight, then moves each by the
+// rate scaled by its running first and second moments.
+struct Adam {
+  std::vector<double> m = std::vector<double>(WEIGHT_COUNT, 0);
+  std::vector<double> v = std::vector<double>(WEIGHT_COUNT, 0);
+  int step = 0;
+  static constexpr double B1 = 0.9, B2 = 0.999, EPSILON = 1e-12;
+
+  void update(std::vector<double>& w, const std::vector<double>& gradient, const std::vector<bool>& free,
+              double rate) {
+    ++step;
+    const double c1 = 1 - std::pow(B1, step), c2 = 1 - std::pow(B2, step);
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (!free[i]) continue;
+      m[i] = B1 * m[i] + (1 - B1) * gradient[i];
+      v[i] = B2 * v[i] + (1 - B2) * gradient[i] * gradient[i];
+      w[i] -= rate * (m[i] / c1) / (std::sqrt(v[i] / c2) + EPSILON);
+    }
+  }
+};
+
+// One pass: the error of the rows at w and its gradient.
+double errorAndGradient(const FitData& data, const std::vector<double>& w, double K, int threads,
+                        std::vector<std::vector<double>>& chunkGradients, std::vector<double>& gradient) {
+  std::vector<double> chunkErrors(CHUNKS, 0);
+  const double scale = K * LN10 / 400;
+  forChunks(threads, data.rows.size(), [&](int chunk, size_t begin, size_t end) {
+    std::vector<double>& g = chunkGradients[size_t(chunk)];
+    std::fill(g.begin(), g.end(), 0.0);
+    double error = 0;
+    for (size_t r = begin; r < end; ++r) {
+      const FitRow& row = data.rows[r];
+      const double sigma = logistic(K, whiteRowScore(row, data, w));
+      const double diff = row.result - sigma;
+      error += diff * diff;
+      const double ds = -2 * diff * sigma * (1 - sigma) * scale;
+      const Coefficient* c = &data.coefficients[row.first];
+      const double dMid = ds * row.phaseMid, dEnd = ds * (1 - row.phaseMid);
+      for (uint32_t i = 0; i < row.midCount; ++i) g[c[i].weight] += dMid * c[i].count;
+      c += row.midCount;
+      for (uint32_t i = 0; i < row.endCount; ++i) g[c[i].weight] += dEnd * c[i].count;
+      for (uint32_t k = 0; k < row.dangerCount; ++k) {
+        const DangerForm& form = data.dangers[row.dangerFirst + k];
+        const double d = dangerAt(form, data, w);
+        if (d <= DANGER_THRESHOLD) continue;
+        const double dd = -ds * form.sign * (row.phaseMid * 2 * d / 720 + (1 - row.phaseMid) / 20);
+        for (uint32_t i = 0; i < form.count; ++i) {
+          const Coefficient& dc = data.dangerCoefficients[form.first + i];
+          g[dc.weight] += dd * dc.count;
+        }
+      }
+    }
+    chunkErrors[size_t(chunk)] = error;
+  });
+  std::fill(gradient.begin(), gradient.end(), 0.0);
+  double error = 0;
+  for (int chunk = 0; chunk < CHUNKS; ++chunk) {
+    error += chunkErrors[size_t(chunk)];
+    for (int i = 0; i < WEIGHT_COUNT; ++i) gradient[size_t(i)] += chunkGradients[size_t(chunk)][size_t(i)];
+  }
+  const double n = double(data.rows.size());
+  for (double& g : gradient) g /= n;
+  return error / n;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  printLine(line);
+}
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--fit-king-danger") {
+      options.fitKingDanger = true;
+    } else if (arg == "--threads" && hasValue) {
+      options.threads = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--passes" && hasValue) {
+      options.passes = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--rate" && hasValue) {
+      options.rate = std::atof(argv[++i]);
+    } else if (arg == "--l2" && hasValue) {
+      options.l2 = std::atof(argv[++i]);
+    } else if (arg == "--min-positions" && hasValue) {
+      options.minPositions = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--out" && hasValue) {
+      options.out = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+long peakMemoryMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
+  if (help || !parseOptions(argc, argv, options)) {
+    print("usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
+          "[--min-positions N (%d)] [--fit-king-danger] [--out FILE (%s)] < positions",
+          options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
+    return help ? 0 : 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  initEngineTables();
+
+  std::vector<TuningPosition> training, heldOut;
+  {
+    std::vector<TuningPosition> all;
+    if (!loadTuningPositions(std::cin, all)) return 1;
+    for (size_t i = 0; i < all.size(); ++i)
+      (i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1 ? heldOut : training).push_back(all[i]);
+  }
+  print("positions: %zu training, %zu held out (%.1f s)", training.size(), heldOut.size(), secondsSince(start));
+  if (training.empty()) return 1;
+
+  std::vector<const ScorePair*> pairs;
+  std::vector<const int32_t*> singles;
+  collectEntries(training, options.threads, pairs, singles);
+  const EntryForms forms = probeEntries(std::move(pairs), std::move(singles));
+
+  const std::vector<bool> movable = movableWeights(options.fitKingDanger);
+  std::vector<int> trainingScores;
+  std::vector<int32_t> seen;
+  TraceStats stats;
+  const auto traceStart = std::chrono::steady_clock::now();
+  const FitData data = buildRows(training, forms, movable, options.threads, trainingScores, seen, stats);
+  const double traceSeconds = secondsSince(traceStart);
+  print("traces: %zu positions in %.1f s (%.0f positions/s), %zu coefficients; traced evaluation differs from "
+        "evaluate in %lld positions (largest difference %d); the linear forms, without the integer truncation, "
+        "differ by at most %.2f",
+        data.rows.size(), traceSeconds, double(data.rows.size()) / traceSeconds, data.coefficients.size(),
+        (long long)stats.mismatches, stats.maxTraceDifference, stats.maxFormDifference);
+
+  std::vector<bool> free(WEIGHT_COUNT, false);
+  int freeCount = 0, rareCount = 0;
+  for (int w = 0; w < WEIGHT_COUNT; ++w) {
+    if (!movable[size_t(w)] || seen[size_t(w)] == 0) continue;
+    if (seen[size_t(w)] < options.minPositions) {
+      ++rareCount;
+      continue;
+    }
+    free[size_t(w)] = true;
+    ++freeCount;
+  }
+  print("free weights: %d (%d more met in fewer than %d positions stay)", freeCount, rareCount,
+        options.minPositions);
+
+  std::optional<double> fitted = fitLogisticScale(
+      [&](double k) { return std::optional<double>(meanSquaredError(training, trainingScores, k, options.threads)); });
+  const double K = *fitted;
+  const std::vector<int32_t> defaults = Weights;
+  const double heldOutBefore = meanSquaredError(heldOut, exactScores(heldOut, options.threads), K, options.threads);
+  print("K = %.6f; mean squared error before: training %.6f, held out %.6f", K,
+        meanSquaredError(training, trainingScores, K, options.threads), heldOutBefore);
+
+  std::vector<double> w(defaults.begin(), defaults.end());
+  std::vector<std::vector<double>> chunkGradients(CHUNKS, std::vector<double>(WEIGHT_COUNT, 0));
+  std::vector<double> gradient(WEIGHT_COUNT, 0);
+  Adam adam;
+  const auto fitStart = std::chrono::steady_clock::now();
+  for (int pass = 1; pass <= options.passes; ++pass) {
+    const double error = errorAndGradient(data, w, K, options.threads, chunkGradients, gradient);
+    for (int i = 0; i < WEIGHT_COUNT; ++i)
+      gradient[size_t(i)] += 2 * options.l2 * (w[size_t(i)] - defaults[size_t(i)]);
+    adam.update(w, gradient, free, options.rate);
+    if (pass % 50 == 0 || pass == 1) print("pass %d: training error %.6f (%.1f s)", pass, error, secondsSince(fitStart));
+  }
+  const double fitSeconds = secondsSince(fitStart);
+
+  std::vector<int32_t> result = defaults;
+  for (int i = 0; i < WEIGHT_COUNT; ++i)
+    if (free[size_t(i)]) result[size_t(i)] = int32_t(std::lround(w[size_t(i)]));
+  writeWeights(result, options.out);
+
+  buildEvalTables(result);
+  const std::vector<int> trainingAfter = exactScores(training, options.threads);
+  const std::vector<int> heldOutAfter = exactScores(heldOut, options.threads);
+  const double heldOutError = meanSquaredError(heldOut, heldOutAfter, K, options.threads);
+  print("mean squared error after, K = %.6f: training %.6f, held out %.6f (%+.2f%%)", K,
+        meanSquaredError(training, trainingAfter, K, options.threads), heldOutError,
+        100 * (heldOutError - heldOutBefore) / heldOutBefore);
+  std::optional<double> refitted = fitLogisticScale([&](double k) {
+    return std::optional<double>(meanSquaredError(training, trainingAfter, k, options.threads));
+  });
+  print("K refitted = %.6f: held out %.6f", *refitted,
+        meanSquaredError(heldOut, heldOutAfter, *refitted, options.threads));
+  const double perPass = options.passes ? fitSeconds / options.passes : 0;
+  print("fit: %d passes in %.1f s, %.3f s a pass (%.0f positions/s), %d threads; peak memory %ld MB; total %.1f s",
+        options.passes, fitSeconds, perPass, perPass > 0 ? double(data.rows.size()) / perPass : 0.0,
+        options.threads, peakMemoryMegabytes(), secondsSince(start));
+  print("weights written to %s", options.out.c_str());
+  return 0;
+}
