@@ -13,8 +13,7 @@ bool gameResult(Position& pos, std::string& result, std::string& comment, int& l
     legalMove = list.entries[i].move;
   }
 
-  if (pos.count[PAWN | WHITE] == 0 && pos.count[PAWN | BLACK] == 0 && pos.matUnits[WHITE] < 5 &&
-      pos.matUnits[BLACK] < 5) {
+  if (deadPosition(pos)) {
     result = "1/2-1/2";
     comment = "{Insufficient material}";
     return true;

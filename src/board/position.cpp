@@ -432,11 +432,18 @@ int repetitionCount(const Position& pos) {
   return result;
 }
 
-bool isDraw(const Position& pos) {
-  if (pos.fifty >= 100 || repetitionCount(pos) > 1) return true;
-  return pos.count[PAWN | WHITE] == 0 && pos.count[PAWN | BLACK] == 0 && pos.matUnits[WHITE] < 5 &&
-         pos.matUnits[BLACK] < 5;
+bool deadPosition(const Position& pos) {
+  const Bitboard* bb = pos.pieceBB;
+  if (bb[PAWN | WHITE] | bb[PAWN | BLACK] | bb[ROOK | WHITE] | bb[ROOK | BLACK] | bb[QUEEN | WHITE] | bb[QUEEN | BLACK])
+    return false;
+  const Bitboard knights = bb[KNIGHT | WHITE] | bb[KNIGHT | BLACK];
+  const Bitboard bishops = bb[BISHOP | WHITE] | bb[BISHOP | BLACK];
+  const Bitboard minors = knights | bishops;
+  if ((minors & (minors - 1)) == 0) return true;
+  return knights == 0 && ((bishops & LIGHT_SQUARES) == 0 || (bishops & ~LIGHT_SQUARES) == 0);
 }
+
+bool isDraw(const Position& pos) { return pos.fifty >= 100 || repetitionCount(pos) > 1 || deadPosition(pos); }
 
 void trimHistory(Position& pos) {
   if (pos.undoCount <= HISTORY_GAME_LIMIT) return;

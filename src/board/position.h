@@ -92,6 +92,12 @@ bool isSquareAttacked(const Position& pos, Square s, Color by);
 bool inCheck(const Position& pos);
 
 int repetitionCount(const Position& pos);
+// A dead position: no sequence of legal moves can end in mate. That is bare
+// kings, a king and one minor piece against a bare king, or nothing but
+// bishops that all stand on squares of one colour. Knight against knight or
+// bishop against knight can still be mated, so they play on.
+bool deadPosition(const Position& pos);
+// Repetition, the fifty-move rule or a dead position.
 bool isDraw(const Position& pos);
 
 // Drops the oldest undo records once the game history passes

@@ -41,6 +41,8 @@ constexpr Bitboard FILE_A_BB = 0x8080808080808080ULL;
 constexpr Bitboard FILE_H_BB = 0x0101010101010101ULL;
 constexpr Bitboard RANK_8_BB = 0xff00000000000000ULL;
 constexpr Bitboard RANK_1_BB = 0x00000000000000ffULL;
+// Squares whose row + file is even: a8, h1 and the other light squares.
+constexpr Bitboard LIGHT_SQUARES = 0xaa55aa55aa55aa55ULL;
 
 constexpr Bitboard squareBit(Square s) { return 0x8000000000000000ULL >> s; }
 

@@ -5,9 +5,6 @@
 
 namespace {
 
-// Squares whose row + file is even: a8, h1 and the other light squares.
-constexpr Bitboard LIGHT_SQUARES = 0xaa55aa55aa55aa55ULL;
-
 // Row of the rearmost pawn of colour c on file f (-1..8); the edge guards
 // read as no pawn.
 inline int rearmostRow(const PawnEntry& entry, int f, Color c) { return entry.rearmost[f + 1][c]; }

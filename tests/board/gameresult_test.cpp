@@ -22,8 +22,10 @@ TEST(GameResult, Table) {
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "", true, "1-0", "{White mates}", 0, ""},
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "", true, "1/2-1/2", "{Stalemate}", 0, ""},
       {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", "", true, "1/2-1/2", "{Insufficient material}", 2, "f1d2"},
-      // Mate on the board, but neither side could ever mate: material decides first.
-      {"k7/n1K5/1N6/8/8/8/8/8 b - - 0 1", "", true, "1/2-1/2", "{Insufficient material}", 0, ""},
+      {"4k3/8/8/8/8/8/8/3bKB2 b - - 0 1", "", true, "1/2-1/2", "{Insufficient material}", 2, "d1c2"},
+      // Knight against knight and bishop against knight can still be mated.
+      {"k7/n1K5/1N6/8/8/8/8/8 b - - 0 1", "", true, "1-0", "{White mates}", 0, ""},
+      {"k1B5/n1K5/8/8/8/8/8/8 w - - 0 1", "", false, "", "", 2, "c8g4"},
       {START_FEN, "", false, "", "", 2, "h2h4"},
       {"7k/8/8/8/8/8/1q6/K7 w - - 0 1", "", false, "", "", 1, "a1b2"},
       {"4k3/8/8/8/8/8/8/R3K3 w - - 100 1", "", true, "1/2-1/2", "{Fifty moves rule}", 2, "a1c1"},

@@ -250,7 +250,8 @@ TEST(Repetition, CountsWithinTheReversibleTail) {
   EXPECT_EQ(repetitionCount(*pos), 1);
 }
 
-TEST(Repetition, MaterialAndFiftyMoveDraws) {
+// Only a dead position is a material draw: no sequence of legal moves mates.
+TEST(Repetition, DeadPositionAndFiftyMoveDraws) {
   struct Case {
     const char* fen;
     bool draw;
@@ -258,17 +259,26 @@ TEST(Repetition, MaterialAndFiftyMoveDraws) {
   const Case cases[] = {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
       {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", true},
-      {"4kn2/8/8/8/8/8/8/4KB2 b - - 0 1", true},
+      {"4kb2/8/8/8/8/8/8/4K3 w - - 0 1", true},
+      {"4k3/8/8/8/8/8/8/3BKB2 w - - 0 1", true},          // both bishops on light squares
+      {"2b1k1b1/8/8/8/8/8/8/3BKB2 w - - 0 1", true},      // four bishops on light squares
+      {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", true},         // one bishop each, both on dark squares
+      {"4kn2/8/8/8/8/8/8/4KB2 b - - 0 1", false},         // bishop against knight
+      {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", false},         // knight against knight
       {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", false},
-      {"4k3/8/8/8/8/8/8/3BKB2 w - - 0 1", false},
+      {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", false},        // bishops on both colours
+      {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", false},         // one bishop each, opposite colours
+      {"4k3/8/8/8/8/8/8/3BKBN1 w - - 0 1", false},
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
       {"4k3/4p3/8/8/8/8/8/4KN2 w - - 0 1", false},
       {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", false},
+      {"4k3/8/8/8/8/8/8/4KQ2 w - - 0 1", false},
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 100 3", true},  // mated, yet fifty moves
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 99 3", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isDraw(*positionFrom(c.fen)), c.draw) << c.fen;
 }
+
 
 // A very long game trimmed after every move, as the position command does:
 // the history never passes its limit, and repetition counts equal the counts

@@ -18,6 +18,8 @@ namespace {
 
 // White: Ra8 mates at once.
 const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+// White: Bb7 mates at once with bishop against knight, which is no dead draw.
+const char* MINOR_PIECE_MATE = "k1B5/n1K5/8/8/8/8/8/8 w - - 0 1";
 // White: Kf7 (or Kg6) and the queen mates next move; no mate in one.
 const char* MATE_IN_TWO = "7k/8/5K2/8/8/8/8/Q7 w - - 0 1";
 // White: Qg8+ Rxg8 Nf7 is a smothered mate; nothing mates sooner. The quiet
@@ -76,6 +78,9 @@ TEST_F(SearchTest, MateInOneScoresMateAtPlyOne) {
   load(MATE_IN_ONE);
   EXPECT_EQ(deepen(3), MATE_SCORE - 1);
   EXPECT_EQ(pvText(), "a1a8");
+  load(MINOR_PIECE_MATE);
+  EXPECT_EQ(deepen(3), MATE_SCORE - 1);
+  EXPECT_EQ(pvText(), "c8b7");
 }
 
 TEST_F(SearchTest, MateInTwoScoresMateAtPlyThree) {
