@@ -5,28 +5,25 @@
 
 #include "board/score.h"
 #include "board/types.h"
+#include "eval/weights.h"
 
 // Tables the evaluation reads, built from the weights by buildEvalTables,
 // which also fills the position's piece-square table Psq. Square tables are
 // in White's view: the evaluation mirrors Black squares.
 
-extern ScorePair PawnPassed[64], PawnPassedBlocked[64], PawnPassedFree[64], PawnConnectedFree[64];
-extern ScorePair PawnDoubled[64], PawnIsolated[64], PawnDoubledIsolated[64], PawnBlocked[64];
-extern ScorePair PawnFence[64], PawnBackwards[64];
-extern ScorePair KnightStrong[64], KnightForpost[64], BishopStrong[64];
-extern ScorePair KnightKingDist[10], BishopKingDist[10], RookKingDist[10], QueenKingDist[10], KingPassedDist[10];
-extern ScorePair KnightMobility[9], BishopMobility[14], RookMobility[15], QueenMobility[28];
-extern ScorePair KingPawnShield[10], KingPawnStorm[10];
-extern ScorePair AttackKingZone[4];
-
-extern ScorePair PawnOnBiColor, KnightAndQueen, BishopAndRook, RookOpen, Rook7th, Queen7th;
-extern ScorePair AttackStronger, AttackCenter, ConnectedRooks, BishopsPair, RooksPair, KnightsPair;
-extern ScorePair QueenSafeChecksPenalty, RookSafeChecksPenalty, BishopSafeChecksPenalty, KnightSafeChecksPenalty;
-extern ScorePair LesserAttacksOnRooks, LesserAttacksOnQueen, MajorAttacksOnMinors, MinorAttacksOnMinors;
-extern ScorePair RookTrapped, HangingPiece, WeakPawn, RestrictedPiece, SafePawnThreat;
-
-extern int32_t KingDangerInit, KingDangerWeakSquares, KingDangerKnightChecks, KingDangerBishopChecks;
-extern int32_t KingDangerRookChecks, KingDangerQueenChecks, KingDangerNoEnemyQueen;
+// The tables of the weight list, declared from it.
+#define EVAL_PIECE_DECLARATION(term, type)
+#define EVAL_PAWNS_DECLARATION(term) extern ScorePair term[64];
+#define EVAL_TABLE_DECLARATION(term, count) extern ScorePair term[count];
+#define EVAL_PAIR_DECLARATION(term) extern ScorePair term;
+#define EVAL_DANGER_DECLARATION(term) extern int32_t term;
+EVAL_WEIGHTS(EVAL_PIECE_DECLARATION, EVAL_PAWNS_DECLARATION, EVAL_TABLE_DECLARATION, EVAL_PAIR_DECLARATION,
+             EVAL_DANGER_DECLARATION)
+#undef EVAL_PIECE_DECLARATION
+#undef EVAL_PAWNS_DECLARATION
+#undef EVAL_TABLE_DECLARATION
+#undef EVAL_PAIR_DECLARATION
+#undef EVAL_DANGER_DECLARATION
 
 // Installs the vector as Weights (unless it is Weights) and rebuilds every table.
 void buildEvalTables(const std::vector<int32_t>& weights);

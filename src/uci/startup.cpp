@@ -12,7 +12,6 @@ void initEngineTables() {
   std::call_once(built, [] {
     initAttackTables();
     initZobrist();
-    computeParamOffsets();
     loadDefaultWeights();
     buildEvalTables(Weights);
   });

@@ -24,7 +24,6 @@ TEST_F(WeightsTest, OffsetsFollowTheParameterTable) {
                           1664, 1792, 1920, 2048, 2050, 2178, 2306, 2326, 2328, 2456, 2484, 2502, 2522,
                           2524, 2554, 2610, 2612, 2614, 2634, 2636, 2656, 2676, 2696, 2716, 2724, 2726,
                           2728, 2730, 2732, 2734, 2736, 2738, 2740, 2742, 2744, 2746, 2748, 2750, 2752};
-  EXPECT_EQ(computeParamOffsets(), WEIGHT_COUNT);
   int p = 0;
   for (int32_t offset : mids) {
     ASSERT_EQ(WeightParams[p].offset, offset) << WeightParams[p].name;

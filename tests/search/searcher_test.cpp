@@ -45,8 +45,8 @@ TEST(SearcherRecord, LateMoveReductions) {
   }
   for (int d = 1; d < 64; ++d)
     for (int m = 1; m < 64; ++m) {
-      if (m > 1) EXPECT_GE(s->lmr[d][m], s->lmr[d][m - 1]) << d << "," << m;
-      if (d > 1) EXPECT_GE(s->lmr[d][m], s->lmr[d - 1][m]) << d << "," << m;
+      EXPECT_GE(s->lmr[d][m], s->lmr[d][m - 1]) << d << "," << m;
+      EXPECT_GE(s->lmr[d][m], s->lmr[d - 1][m]) << d << "," << m;
     }
   EXPECT_GE(s->lmr[3][20], 1);
   EXPECT_GE(s->lmr[10][20], 3);
