@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The bench node total is the engine's signature: every build must reproduce
-# the "Bench: N" of the newest commit message that carries one.
+# the "Bench: N" of the newest commit message that carries one, and exit with
+# that total as its status (of which the system passes on the low 8 bits).
+# The Windows programs of a directory made by tools/build-windows.sh run
+# under Wine.
 # Usage: check_bench.sh [build directory, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,12 +15,23 @@ if [ -z "$expected" ]; then
 fi
 fail=0
 for variant in 64 64-popcnt 64-bmi2; do
-  nodes=$("$dir/tavrik-$variant" bench | grep -oE '^Nodes : [0-9]+' | grep -oE '[0-9]+' || true)
-  if [ "$nodes" = "$expected" ]; then
-    echo "tavrik-$variant: bench $nodes"
-  else
-    echo "tavrik-$variant: bench '${nodes}' differs from the signature $expected"
+  program=$dir/tavrik-$variant
+  run=("$program")
+  if [ -e "$program.exe" ]; then
+    program=$program.exe
+    run=(tools/wine.sh "$program")
+  fi
+  status=0
+  output=$("${run[@]}" bench) || status=$?
+  nodes=$(grep -oE '^Nodes : [0-9]+' <<<"$output" | grep -oE '[0-9]+' || true)
+  if [ "$nodes" != "$expected" ]; then
+    echo "$program: bench '${nodes}' differs from the signature $expected"
     fail=1
+  elif [ "$status" -ne $((expected % 256)) ]; then
+    echo "$program: bench $nodes, but exit status $status instead of $((expected % 256))"
+    fail=1
+  else
+    echo "$program: bench $nodes"
   fi
 done
 exit $fail

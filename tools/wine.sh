@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, quietly and in a Wine prefix of the
+# build's own (build-windows/wine, or $WINEPREFIX), which is set up on first
+# use. Standard input, output and the exit status are the program's.
+# Usage: wine.sh PROGRAM.exe [ARGUMENT...]
+set -euo pipefail
+export WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$(cd "$(dirname "$0")/.." && pwd)/build-windows/wine}
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Without 32-bit Wine the set-up reports a missing 32-bit helper; the
+  # 64-bit prefix it makes is complete.
+  wineboot --init </dev/null >/dev/null 2>&1 || true
+  wineserver --wait
+fi
+exec wine "$@"
