@@ -17,8 +17,9 @@ after quit.
 Usage: uci_session.py [--syzygy DIR] COMMAND [COMMAND...]
 A command is one shell word list, for example "build/tavrik-64-bmi2" or
 "tools/wine.sh build-windows/tavrik-64-bmi2.exe". Without --syzygy the
-tables are looked for in $TAVRIK_SYZYGY_DIR, else ../shared/syzygy; the
-tablebase steps are skipped, with a note, when the directory does not exist.
+tables are looked for in $TAVRIK_SYZYGY_DIR, else in syzygy/ of
+$TAVRIK_SHARED_DIR or of ../shared; the tablebase steps are skipped, with a
+note, when the directory does not exist.
 """
 
 import argparse
@@ -193,7 +194,8 @@ def play(engine, syzygy):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--syzygy", default=os.environ.get("TAVRIK_SYZYGY_DIR", "../shared/syzygy"))
+    shared = os.environ.get("TAVRIK_SHARED_DIR") or "../shared"
+    parser.add_argument("--syzygy", default=os.environ.get("TAVRIK_SYZYGY_DIR") or shared + "/syzygy")
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()
     syzygy = args.syzygy if os.path.isdir(args.syzygy) else None
