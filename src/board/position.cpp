@@ -1,6 +1,8 @@
 #include "board/position.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "board/attacks.h"
 #include "board/bitops.h"
@@ -103,42 +105,46 @@ bool placementAttacks(const uint8_t* board, Square s, Color by) {
   return has(diagonal, BISHOP) || has(diagonal, QUEEN) || has(straight, ROOK) || has(straight, QUEEN);
 }
 
+// Eight ranks from the eighth down, each adding up to exactly eight files,
+// with one slash between ranks.
 bool readPlacement(const std::string& field, FenState& st) {
-  int cursor = 0;
+  int row = 0, file = 0;
   for (char c : field) {
-    if (c >= '1' && c <= '8') {
-      cursor += c - '0';
-      if (cursor > 64) cursor = 64;
-    } else if (c == '/') {
-      if (cursor & 7) cursor = (cursor | 7) + 1;
+    if (c == '/') {
+      if (file != 8 || ++row > 7) return false;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+      if (file > 8) return false;
     } else {
       Piece code = pieceOfLetter(c);
-      if (code == NO_PIECE || cursor >= 64) return false;
-      st.board[cursor++] = uint8_t(code);
+      if (code == NO_PIECE || file >= 8) return false;
+      st.board[row * 8 + file++] = uint8_t(code);
     }
   }
-  return true;
+  return row == 7 && file == 8;
 }
 
+// "-", or each of K, Q, k, q at most once. A letter whose king and rook are
+// not in place grants nothing.
 bool readCastling(const std::string& field, FenState& st) {
+  if (field == "-") return true;
   const uint8_t* b = st.board;
+  struct Right {
+    char letter;
+    uint8_t right;
+    Square king, rook;
+    Color colour;
+  };
+  static constexpr Right Rights[4] = {
+      {'K', WHITE_OO, E1, H1, WHITE}, {'Q', WHITE_OOO, E1, A1, WHITE},
+      {'k', BLACK_OO, E8, H8, BLACK}, {'q', BLACK_OOO, E8, A8, BLACK}};
+  uint8_t seen = 0;
   for (char c : field) {
-    switch (c) {
-      case 'K':
-        if (b[E1] == (KING | WHITE) && b[H1] == (ROOK | WHITE)) st.castling |= WHITE_OO;
-        break;
-      case 'Q':
-        if (b[E1] == (KING | WHITE) && b[A1] == (ROOK | WHITE)) st.castling |= WHITE_OOO;
-        break;
-      case 'k':
-        if (b[E8] == (KING | BLACK) && b[H8] == (ROOK | BLACK)) st.castling |= BLACK_OO;
-        break;
-      case 'q':
-        if (b[E8] == (KING | BLACK) && b[A8] == (ROOK | BLACK)) st.castling |= BLACK_OOO;
-        break;
-      case '-': break;
-      default: return false;
-    }
+    const Right* r = std::find_if(std::begin(Rights), std::end(Rights), [c](const Right& x) { return x.letter == c; });
+    if (r == std::end(Rights) || (seen & r->right)) return false;
+    seen |= r->right;
+    if (b[r->king] == (KING | r->colour) && b[r->rook] == (ROOK | r->colour)) st.castling |= r->right;
   }
   return true;
 }
@@ -154,7 +160,7 @@ bool readFen(const std::string& fen, FenState& st) {
   if (fields.size() > 2 && !readCastling(fields[2], st)) return false;
   if (fields.size() > 3 && fields[3] != "-") {
     const std::string& ep = fields[3];
-    if (ep.size() < 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8') return false;
+    if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8') return false;
     st.epSquare = uint8_t((8 - (ep[1] - '0')) * 8 + (ep[0] - 'a'));
   }
   if (fields.size() > 4) {

@@ -71,8 +71,10 @@ struct Position {
   int32_t undoCount;
 };
 
-// Sets the position from FEN. On failure prints "Invalid fen " and the text,
-// leaves the position exactly as it was and returns false.
+// Sets the position from FEN: eight ranks of eight files, then optionally the
+// side to move, castling ("-" or each letter once), the en-passant square ("-"
+// or a square) and the move counters. On failure prints "Invalid fen " and the
+// text, leaves the position exactly as it was and returns false.
 bool setFen(Position& pos, const std::string& fen);
 void setStartPosition(Position& pos);
 

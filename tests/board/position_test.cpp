@@ -18,30 +18,40 @@ struct FenCase {
 
 const FenCase FenCases[] = {
     {START_FEN, true},
-    {"4k3/8/8/4K3 w - - 0 1", true},  // rows left out are empty
-    {"4k3/8/8/8/8/8/8/4K3", true},    // placement only
-    {"4k3/8/8/8/8/8/8/4K3/", true},   // a slash after a full row does nothing
-    {"4k/8/8/8/8/8/8/4K w", true},    // an incomplete row ends at the slash
+    {"4k3/8/8/8/8/8/8/4K3", true},  // placement only
     {"  4k3/8/8/8/8/8/8/4K3   w  -  -  5  9 extra", true},
+    {"4k3/44/8/8/8/8/8/4K3 w - - 0 1", true},  // digits that add up to eight
     {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", true},
-    {"4k3/8/8/8/4P3/8/8/4K3 b - e3xyz 0 1", true},
     {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", true},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", true},  // letters in any order
     {"", false},
     {"8/8", false},
     {"     ", false},
+    {"4k3/8/8/4K3 w - - 0 1", false},                  // four ranks
+    {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", false},         // a slash after the last rank
+    {"4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", false},        // nine ranks
+    {"4k3/8//8/8/8/8/4K3 w - - 0 1", false},           // an empty rank between slashes
+    {"4k/8/8/8/8/8/8/4K3 w - - 0 1", false},           // a rank of five files
+    {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", false},          // a rank of nine files
+    {"4k3/8/8/8/8/8/8/35K3 w - - 0 1", false},         // the king runs into the next rank
+    {"4k3/8/8/8/8/8/8/4K3R w - - 0 1", false},         // a piece past h1
+    {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", false},
+    {"4k3/9/8/8/8/8/8/4K3 w - - 0 1", false},
+    {"4k3/08/8/8/8/8/8/4K3 w - - 0 1", false},
     {"8/8/8/8/8/8/8/8 w - - 0 1", false},
     {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},
     {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},
     {"4kP2/8/8/8/8/8/8/4K3 w - - 0 1", false},
     {"4k3/8/8/8/8/8/8/4Kp2 w - - 0 1", false},
-    {"4k3/9/8/8/8/8/8/4K3 w - - 0 1", false},
-    {"4k3/08/8/8/8/8/8/4K3 w - - 0 1", false},
-    {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", false},
-    {"4k3/8/8/8/8/8/8/4K3R w - - 0 1", false},  // a piece past h1
     {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", false},
     {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", false},
     {"4k3/8/8/8/8/8/8/4K3 w KX - 0 1", false},
-    {"4k3/8/8/4p3/8/8/8/4K3 b - e6 0 1", false},  // sixth rank with Black to move
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KKq - 0 1", false},   // a castling letter twice
+    {"r3k2r/8/8/8/8/8/8/R3K2R w K- - 0 1", false},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w -- - 0 1", false},
+    {"4k3/8/8/8/4P3/8/8/4K3 b - e3xyz 0 1", false},   // junk after the square
+    {"4k3/8/8/8/4P3/8/8/4K3 b - e3- 0 1", false},
+    {"4k3/8/8/4p3/8/8/8/4K3 b - e6 0 1", false},      // sixth rank with Black to move
     {"4k3/8/8/8/4P3/8/8/4K3 b - e 0 1", false},
     {"4k3/8/8/8/4P3/8/8/4K3 b - i3 0 1", false},
     {"4k3/8/8/8/4P3/8/8/4K3 b - e9 0 1", false},
