@@ -6,11 +6,19 @@
 #include <iostream>
 #include <mutex>
 
-#if defined(_WIN32)
 #include <fcntl.h>
+#if defined(_WIN32)
 #include <io.h>
 #include <malloc.h>
 #include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#if defined(_WIN32)
+const char PATH_LIST_SEPARATOR = ';';
+#else
+const char PATH_LIST_SEPARATOR = ':';
 #endif
 
 namespace {
@@ -55,6 +63,30 @@ void printRaw(std::string_view text) {
   std::lock_guard<std::mutex> lock(outputMutex);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+void withoutStandardError(void (*action)(void*), void* context) {
+  std::fflush(stderr);
+#if defined(_WIN32)
+  const int saved = _dup(2);
+  const int nowhere = _open("NUL", _O_WRONLY);
+  if (nowhere >= 0) _dup2(nowhere, 2);
+#else
+  const int saved = dup(2);
+  const int nowhere = open("/dev/null", O_WRONLY);
+  if (nowhere >= 0) dup2(nowhere, 2);
+#endif
+  action(context);
+  std::fflush(stderr);
+#if defined(_WIN32)
+  if (saved >= 0) _dup2(saved, 2);
+  if (nowhere >= 0) _close(nowhere);
+  if (saved >= 0) _close(saved);
+#else
+  if (saved >= 0) dup2(saved, 2);
+  if (nowhere >= 0) close(nowhere);
+  if (saved >= 0) close(saved);
+#endif
 }
 
 void endProcess(int status) {

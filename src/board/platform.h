@@ -10,6 +10,10 @@
 // the millisecond clock, the console streams, process exit and the blocks of
 // the large tables. No other file tests the system or includes its headers.
 
+// Separates the directories of a path list such as SyzygyPath: ';' on
+// Windows, ':' elsewhere.
+extern const char PATH_LIST_SEPARATOR;
+
 // Millisecond tick counter; elapsed times are unsigned 32-bit differences.
 uint32_t nowMs();
 
@@ -26,6 +30,11 @@ bool readLine(std::istream& input, std::string& line);
 void printLine(std::string_view line);
 // Writes text without a line feed and flushes (the tuner's progress line).
 void printRaw(std::string_view text);
+
+// Runs action with standard error sent nowhere, for a library that writes
+// its own complaints there (the Syzygy prober): the engine writes nothing to
+// standard error.
+void withoutStandardError(void (*action)(void*), void* context);
 
 // Ends the process at once with the given status, also while other threads
 // run: no destructor runs and no lock is taken. Every line has already been

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <random>
+#include <set>
+#include <vector>
 
 #include <tbprobe.h>
 
@@ -19,6 +25,90 @@ std::mutex ProbeLock;
 // read from the prober because an empty path leaves the prober's own count
 // at the old tables; 0 here means no probe is made at all.
 std::atomic<int> LoadedLargest{0};
+
+// The cleaned path whose tables are loaded ("" when none are), and the
+// directory of links to its sound tables when some were left out; both
+// change under ProbeLock.
+std::string LoadedPath;
+std::filesystem::path LinkDirectory;
+
+// A table file starts with the magic number of its kind, and its size is 16
+// more than a multiple of 64; a file without both is damaged or truncated.
+constexpr unsigned char WdlMagic[4] = {0x71, 0xe8, 0x23, 0x5d};
+constexpr unsigned char DtzMagic[4] = {0xd7, 0x66, 0x0c, 0xa5};
+constexpr uintmax_t TABLE_SIZE_STEP = 64;
+constexpr uintmax_t TABLE_SIZE_REST = 16;
+
+// The directories of a path list, without empty elements ("/tables:",
+// "::::"), which the prober would read past the end of.
+std::vector<std::string> pathDirectories(const std::string& path) {
+  std::vector<std::string> directories;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = std::min(path.find(PATH_LIST_SEPARATOR, start), path.size());
+    if (end > start) directories.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return directories;
+}
+
+bool soundTable(const std::filesystem::path& file, const unsigned char* magic) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size <= TABLE_SIZE_REST || size % TABLE_SIZE_STEP != TABLE_SIZE_REST) return false;
+  std::ifstream in(file, std::ios::binary);
+  char head[4];
+  return in.read(head, sizeof head) && std::memcmp(head, magic, sizeof head) == 0;
+}
+
+struct TableFiles {
+  std::vector<std::filesystem::path> sound;
+  std::vector<std::filesystem::path> damaged;
+};
+
+// The table files the prober would open: per file name the first directory
+// that holds it, as the prober searches them.
+TableFiles findTables(const std::vector<std::string>& directories) {
+  TableFiles files;
+  std::set<std::filesystem::path> names;
+  for (const std::string& directory : directories) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+      const std::filesystem::path& file = it->path();
+      const bool wdl = file.extension() == ".rtbw";
+      if ((!wdl && file.extension() != ".rtbz") || !names.insert(file.filename()).second) continue;
+      (soundTable(file, wdl ? WdlMagic : DtzMagic) ? files.sound : files.damaged).push_back(file);
+    }
+  }
+  return files;
+}
+
+// A new directory of links to the given files, so the prober sees those and
+// no others; empty when the system refuses it.
+std::filesystem::path linkTables(const std::vector<std::filesystem::path>& files) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return {};
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::filesystem::path directory = base / ("tavrik-syzygy-" + std::to_string(entropy()));
+    if (!std::filesystem::create_directory(directory, error)) continue;
+    for (const std::filesystem::path& file : files) {
+      std::filesystem::create_symlink(std::filesystem::absolute(file, error), directory / file.filename(), error);
+      if (error) break;
+    }
+    if (!error) return directory;
+    std::filesystem::remove_all(directory, error);
+    return {};
+  }
+  return {};
+}
+
+void removeLinks() {
+  std::error_code error;
+  if (!LinkDirectory.empty()) std::filesystem::remove_all(LinkDirectory, error);
+  LinkDirectory.clear();
+}
 
 // The probe record: the engine's bit order, which the prober reads as the
 // board mirrored left to right (its square k is the engine's 63 - k).
@@ -63,13 +153,45 @@ bool covered(const Position& pos) {
 
 void tbInit(const std::string& path) {
   std::lock_guard<std::mutex> guard(ProbeLock);
+  const bool unload = path.empty() || path == "<empty>";
+  const std::vector<std::string> directories = unload ? std::vector<std::string>() : pathDirectories(path);
+  std::string cleaned;
+  for (const std::string& directory : directories) cleaned += (cleaned.empty() ? "" : std::string(1, PATH_LIST_SEPARATOR)) + directory;
+  // The same tables again: the prober keeps what it has.
+  if (!unload && !cleaned.empty() && cleaned == LoadedPath) return;
+
   LoadedLargest.store(0, std::memory_order_relaxed);
-  if (path.empty() || path == "<empty>") return;
-  // A new path replaces whatever an earlier call loaded.
-  bool ok = tb_init(path.c_str());
+  LoadedPath.clear();
+  if (unload) return;
+
+  const TableFiles files = findTables(directories);
+  for (const std::filesystem::path& file : files.damaged)
+    printLine("info string Syzygy table " + file.string() + " is damaged or truncated and left out");
+  // A new path replaces whatever an earlier call loaded; the links of the
+  // tables it replaces go once the prober has let them go.
+  std::filesystem::path links;
+  if (!files.damaged.empty() && !files.sound.empty()) links = linkTables(files.sound);
+  const bool usable = !files.sound.empty() && (files.damaged.empty() || !links.empty());
+  // The prober complains on standard error about tables it lets go.
+  struct Load {
+    std::string path;
+    bool ok = false;
+  } load{links.empty() ? cleaned : links.string()};
+  if (usable)
+    withoutStandardError([](void* context) {
+      Load& l = *static_cast<Load*>(context);
+      l.ok = tb_init(l.path.c_str());
+    }, &load);
+  const bool ok = load.ok;
+  removeLinks();
+  LinkDirectory = links;
   int largest = ok ? int(TB_LARGEST) : 0;
   LoadedLargest.store(largest, std::memory_order_relaxed);
-  if (largest == 0) printLine("info string no Syzygy tables found in " + path);
+  if (largest == 0) {
+    printLine("info string no Syzygy tables found in " + path);
+    return;
+  }
+  LoadedPath = cleaned;
 }
 
 int tbLargest() { return LoadedLargest.load(std::memory_order_relaxed); }

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "board/attacks.h"
 #include "board/movegen.h"
@@ -183,6 +186,99 @@ TEST_F(TablebaseTest, EmptyPathUnloadsQuietly) {
     EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), TB_FAILED);
     EXPECT_EQ(tbProbeRoot(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), MOVE_NONE);
   }
+}
+
+// Path lists with empty elements load the tables of the directories they
+// name; one that names none says so. Setting the loaded path again keeps the
+// tables and prints nothing on either stream.
+TEST_F(TablebaseTest, PathElementsAreCleanedAndTheSamePathReloadsSilently) {
+  const std::string dir = syzygyDir();
+  struct Case {
+    std::string path;
+    bool loads;
+  };
+  const Case cases[] = {{dir + ":", true}, {":" + dir, true}, {"::" + dir + "::::", true}, {"::::", false}, {":", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    tbInit("");
+    ::testing::internal::CaptureStdout();
+    tbInit(c.path);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, c.loads ? "" : "info string no Syzygy tables found in " + c.path + "\n");
+    EXPECT_EQ(tbLargest() >= 4, c.loads);
+  }
+
+  tbInit(dir);
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), 2);
+  EXPECT_NE(tbProbeRoot(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), MOVE_NONE);
+  for (const std::string& again : {dir, dir + ":"}) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    tbInit(again);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << again;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << again;
+    EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), 2);
+  }
+}
+
+// Damaged table files are named in one info string each and left out; the
+// sound ones load, and positions that need a damaged file get no answer
+// instead of a crash.
+TEST_F(TablebaseTest, DamagedTablesAreLeftOutAndTheRestLoad) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tavrik-damaged-tables-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* name : {"KQvK", "KRvK", "KPvK", "KNvK"})
+    for (const char* suffix : {".rtbw", ".rtbz"}) fs::copy_file(syzygyDir() + "/" + name + suffix, dir / (std::string(name) + suffix));
+
+  struct Damage {
+    const char* file;
+    const char* how;
+  };
+  const Damage damages[] = {
+      {"KQvK.rtbw", "garbage"},     // the file's size, other bytes
+      {"KRvK.rtbz", "garbage"},
+      {"KPvK.rtbw", "truncated"},   // the magic number kept, the end cut off
+      {"KNvK.rtbw", "other kind"},  // a distance-to-zero file under a win/draw/loss name
+  };
+  for (const Damage& d : damages) {
+    const fs::path file = dir / d.file;
+    std::string bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    if (std::string(d.how) == "garbage") {
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 37 + 11);
+    } else if (std::string(d.how) == "truncated") {
+      bytes.resize(bytes.size() - 20);
+    } else {
+      std::ifstream in(dir / "KNvK.rtbz", std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  tbInit("");
+  ::testing::internal::CaptureStdout();
+  tbInit(dir.string());
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  for (const Damage& d : damages)
+    EXPECT_NE(said.find("info string Syzygy table " + (dir / d.file).string() + " is damaged or truncated and left out\n"),
+              std::string::npos)
+        << d.file << " in: " << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
+  EXPECT_EQ(tbLargest(), 3);
+
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), TB_FAILED);  // KQvK: win/draw/loss left out
+  EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), 2);          // KRvK: win/draw/loss sound
+  EXPECT_EQ(tbProbeRoot(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), MOVE_NONE);  // KRvK: distances left out
+  EXPECT_EQ(tbProbeWdl(at("8/4P3/8/4K3/8/8/8/k7 w - - 0 1")), TB_FAILED);   // KPvK: truncated
+
+  tbInit(syzygyDir());
+  fs::remove_all(dir);
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), 2);
 }
 
 }  // namespace
