@@ -19,9 +19,12 @@ constexpr int TT_MATE_BAND = MATE_SCORE - 49;  // 32718: stored relative to the 
 // Depth byte of tablebase results: reads back as -128, below every search depth.
 constexpr int TT_DEPTH_TABLEBASE = 0x80;
 
-constexpr uint64_t TT_CLUSTERS_PER_MB = 16384;
-constexpr uint64_t TT_STARTUP_CLUSTERS = 0x200000;  // 128 MB
-constexpr uint64_t TT_BENCH_CLUSTERS = 0x40000;     // 16 MB
+// Table sizes: clusters per megabyte, the table the engine starts with and
+// the one the benchmark searches with.
+constexpr uint64_t TT_CLUSTERS_PER_MB = (1 << 20) / 64;
+constexpr uint64_t TT_STARTUP_MB = 128;
+constexpr uint64_t TT_STARTUP_CLUSTERS = TT_STARTUP_MB * TT_CLUSTERS_PER_MB;
+constexpr uint64_t TT_BENCH_CLUSTERS = 16 * TT_CLUSTERS_PER_MB;
 
 // Data word fields.
 constexpr uint64_t ttMove(uint64_t data) { return data & 0xffffff; }

@@ -70,8 +70,6 @@ const char* const BenchPositions[] = {
 
 namespace {
 
-constexpr uint64_t BENCH_CLUSTERS = 262144;  // 16 MB of 64-byte clusters
-
 [[noreturn]] void abandon() {
   std::fflush(stdout);
   std::abort();
@@ -87,7 +85,7 @@ uint32_t runBenchmark(Searcher& main) {
   printLine("Running benchmark");
   // The table the user chose comes back, empty, once the benchmark is done.
   const uint64_t userClusters = TT.clusterCount;
-  if (!allocateClusters(BENCH_CLUSTERS)) {
+  if (!allocateClusters(TT_BENCH_CLUSTERS)) {
     printLine("Fatal error: unable to allocate 16 Mb for transposition table");
     abandon();
   }
@@ -118,9 +116,9 @@ uint32_t runBenchmark(Searcher& main) {
   int32_t shown = nps < double(std::numeric_limits<int32_t>::max()) ? int32_t(nps) : std::numeric_limits<int32_t>::max();
   printLine("NPS   : " + std::to_string(shown));
 
-  if (userClusters != 0 && userClusters != BENCH_CLUSTERS && !allocateClusters(userClusters)) {
+  if (userClusters != 0 && userClusters != TT_BENCH_CLUSTERS && !allocateClusters(userClusters)) {
     printLine("info string The transposition table could not get its size back: 16 MB are used");
-    if (!allocateClusters(BENCH_CLUSTERS)) abandon();
+    if (!allocateClusters(TT_BENCH_CLUSTERS)) abandon();
   }
   return uint32_t(total);
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint64_t START_CLUSTERS = 2097152;  // 128 MB of 64-byte clusters
-
 // Runs a command that reads or changes what a search works on (the main
 // Position, the evaluation tables) only once the search thread is idle.
 template <typename Action>
@@ -83,7 +81,7 @@ int runCommands(Searcher& main, std::istream& input) {
 int uciLoop(Searcher& main) {
   // The banner comes first, so it is seen even when the table cannot be had.
   printLine(std::string("Tavrik ") + ENGINE_VERSION + BUILD_SUFFIX + " by Velmorin");
-  if (!allocateClusters(START_CLUSTERS)) {
+  if (!allocateClusters(TT_STARTUP_CLUSTERS)) {
     printLine("Fatal error: unable to allocate memory for transposition table");
     return 1;
   }

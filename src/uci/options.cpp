@@ -50,6 +50,9 @@ constexpr EngineOption Options[] = {
      [](Searcher& main, const std::string&, int32_t level) { main.skillLevel = level; }},
 };
 
+// The Hash option's default is the table the engine starts with.
+static_assert(Options[0].name == "Hash" && Options[0].defaultText == "128" && TT_STARTUP_MB == 128);
+
 // Option names match whatever the case, as the protocol asks.
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
