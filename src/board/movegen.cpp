@@ -154,7 +154,7 @@ bool canCastle(const Position& pos, Color c, int side) {
   static constexpr uint8_t Right[2][2] = {{WHITE_OO, WHITE_OOO}, {BLACK_OO, BLACK_OOO}};
   if (!(pos.castling & Right[c][side])) return false;
   const Color them = c ^ 1;
-  const Square king = c == WHITE ? 60 : 4;
+  const Square king = c == WHITE ? E1 : E8;
   if (isSquareAttacked(pos, pos.kingSq[c], them)) return false;
   if (side == 0) {
     if (pos.board[king + 1] || pos.board[king + 2]) return false;

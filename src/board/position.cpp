@@ -25,9 +25,6 @@ const uint8_t CastlingMask[64] = {
 
 namespace {
 
-constexpr Square E1 = 60, E8 = 4, A1 = 56, H1 = 63, A8 = 0, H8 = 7;
-constexpr Square F1 = 61, D1 = 59, F8 = 5, D8 = 3;
-
 // The FEN fifty-move counter is capped so that counting on from it can never
 // overflow; every value from 100 up means the same to the rules.
 constexpr int32_t MAX_FEN_FIFTY = 1000000000;
