@@ -80,7 +80,10 @@ struct MoveList {
   }
 };
 
-// Scores are centipawns from the side to move's point of view.
+// Scores are centipawns from the side to move's point of view. Being mated
+// in n plies scores n - MATE_SCORE; the thresholds of mate scores are here.
 constexpr int MATE_SCORE = 32767;
-constexpr int MATE_BOUND = 32639;  // magnitudes from here up are mate scores
+constexpr int MATE_BOUND = MATE_SCORE - 128;     // 32639: magnitudes from here up are mates, shown as such
+constexpr int TT_MATE_BAND = MATE_SCORE - 49;    // 32718: the table stores these relative to the node
+constexpr int NON_MATE_LIMIT = MATE_SCORE - 51;  // 32716: null-move and singular scores beyond this are mates
 constexpr int TB_WIN_SCORE = 22639;

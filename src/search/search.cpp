@@ -24,7 +24,6 @@ constexpr int NULL_MOVE_BASE_REDUCTION = 4;
 constexpr int NULL_MOVE_DEPTH_DIVISOR = 6;
 constexpr int NULL_MOVE_EVAL_DIVISOR = 200;
 constexpr int NULL_MOVE_MAX_EVAL_REDUCTION = 3;
-constexpr int NON_MATE_LIMIT = 32716;         // null-move and singular scores beyond this are mates
 constexpr int PROBE_CUT_DEPTH = 5;
 constexpr int PROBE_CUT_MARGIN = 100;
 constexpr int PROBE_CUT_REDUCTION = 4;

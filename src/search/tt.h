@@ -14,8 +14,6 @@ constexpr int BOUND_UPPER = 0;
 constexpr int BOUND_EXACT = 1;
 constexpr int BOUND_LOWER = 2;
 
-constexpr int TT_MATE_BAND = MATE_SCORE - 49;  // 32718: stored relative to the node
-
 // Depth byte of tablebase results: reads back as -128, below every search depth.
 constexpr int TT_DEPTH_TABLEBASE = 0x80;
 
