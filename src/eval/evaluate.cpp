@@ -4,6 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/bitops.h"
+#include "board/see.h"
 #include "eval/king.h"
 #include "eval/threats.h"
 
@@ -16,6 +17,10 @@ const Bitboard CenterMask[2] = {
 namespace {
 
 constexpr int TEMPO = 20;
+
+// The lazy exit's margin: this base plus a share of the pieces' material.
+constexpr int LAZY_MARGIN = 300;
+constexpr int LAZY_MATERIAL_DIVISOR = 64;
 
 // What a piece adds to kingAttackWeight when it attacks the enemy king zone.
 constexpr int KingZoneAttackWeight[PIECE_CODES] = {0, 0, 0, 0, 16, 16, 6, 6, 10, 10, 8, 8, 0, 0};
@@ -157,7 +162,9 @@ int evaluateWith(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable
   const int rooks = pos.count[ROOK | WHITE] + pos.count[ROOK | BLACK];
   const int queens = pos.count[QUEEN | WHITE] + pos.count[QUEEN | BLACK];
   const int lopsided = std::abs(pos.psqMid + pos.psqEnd) / 2;
-  const int margin = (500 * (rooks + 2 * queens) + 330 * bishops + 310 * knights) / 64 + 300;
+  const int material = PieceValue[KNIGHT] * knights + PieceValue[BISHOP] * bishops + PieceValue[ROOK] * rooks +
+                       PieceValue[QUEEN] * queens;
+  const int margin = material / LAZY_MATERIAL_DIVISOR + LAZY_MARGIN;
   const bool lazy = lopsided > margin;
   trace.start(pos, phase, lazy);
   if (lazy) {
