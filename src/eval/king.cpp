@@ -5,6 +5,12 @@
 
 namespace {
 
+// What a king danger costs: nothing up to KING_DANGER_FREE, above that its
+// square over the middlegame divisor and itself over the endgame divisor.
+constexpr int KING_DANGER_FREE = 100;
+constexpr int KING_DANGER_MID_DIVISOR = 720;
+constexpr int KING_DANGER_END_DIVISOR = 20;
+
 // Shield points by the row of the owner's rearmost pawn on a file: none on the
 // file (0 for White, 7 for Black) or a pawn far up the board scores 3, a pawn
 // on its starting rank 0.
@@ -96,6 +102,6 @@ SafeChecks findSafeChecks(Color c, const Position& pos, const EvalScratch& scrat
 }
 
 ScorePair kingDangerPenalty(int danger) {
-  if (danger <= 100) return {0, 0};
-  return {danger * danger / 720, danger / 20};
+  if (danger <= KING_DANGER_FREE) return {0, 0};
+  return {danger * danger / KING_DANGER_MID_DIVISOR, danger / KING_DANGER_END_DIVISOR};
 }
