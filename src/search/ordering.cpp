@@ -20,7 +20,7 @@ static void applyHistory(int32_t& entry, int32_t delta, int32_t scale) {
   entry = wrapAdd(entry, wrapAdd(wrapMul(32, delta), -(wrapMul(entry, scale) / 512)));
 }
 
-void scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
+int scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
   const Color us = s.position.stm;
   const bool hasPrevious = ply >= 1 && s.moveStack[ply - 1] != MOVE_NONE;
   const bool hasFollowUp = ply >= 2 && s.moveStack[ply - 2] != MOVE_NONE;
@@ -29,9 +29,11 @@ void scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
   if (hasPrevious) counter = &s.counterMoveHistory[s.movedPiece[ply - 1]][moveTo(s.moveStack[ply - 1])][0][0];
   if (hasFollowUp) followUp = &s.followUpHistory[s.movedPiece[ply - 2]][moveTo(s.moveStack[ply - 2])][0][0];
 
+  int noisy = 0;
   for (uint64_t i = 0; i < list.count; ++i) {
     MoveEntry& entry = list.entries[i];
     const Move m = entry.move;
+    noisy += !isQuiet(m);
     if (m == ttMove) {
       entry.score = TT_MOVE_SCORE;
       std::swap(entry, list.entries[0]);
@@ -48,6 +50,7 @@ void scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
       entry.score = score;
     }
   }
+  return noisy;
 }
 
 // Selection step: the table move in slot 0 is taken without a pass; otherwise

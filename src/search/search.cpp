@@ -198,7 +198,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
   }
 
   // Move loop set-up
-  scoreMoves(s, list, ttMove, ply);
+  int noisyLeft = scoreMoves(s, list, ttMove, ply);
   const bool improving = ply >= 2 && s.evalStack[ply] > s.evalStack[ply - 2];
   const MovePruning& prune = MovePruningTable[improving];
   s.killers[ply + 1][0] = MOVE_NONE;
@@ -212,9 +212,14 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
   const Color us = pos.stm;
 
   for (int i = 0; i < int(list.count); ++i) {
+    // Once quiet moves are skipped, the node is done when no capture or
+    // promotion is left: picking the rest (a pass over the list each) would
+    // only pass them over.
+    if (skipQuiets && noisyLeft == 0) break;
     const Move m = pickMove(list, i);
-    if (m == excluded) continue;
     const bool quiet = isQuiet(m);
+    noisyLeft -= !quiet;
+    if (m == excluded) continue;
     int32_t butterfly = 0;
     int32_t counter = 0;
     int32_t followUp = 0;
