@@ -61,6 +61,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
     const Move m = pickMove(list, i);
     if (!checked && seeMove(pos, m) < 0) continue;
     if (!makeMove(pos, m)) continue;
+    prefetchCluster(fullKey(pos));
     const int v = -qsearch(s, -beta, -alpha, ply + 1, qdepth - 1);
     unmakeMove(pos);
     if (s.flags.load(std::memory_order_relaxed) & FLAG_ENDING) return 0;

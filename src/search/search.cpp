@@ -265,6 +265,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
 
     const Move lastMove = pos.undoCount > 0 ? pos.undo[pos.undoCount - 1].move : MOVE_NONE;
     if (!makeMove(pos, m)) continue;
+    prefetchCluster(fullKey(pos));
     ++legalCount;
     if (quiet) quiets[quietCount++] = m;
     s.moveStack[ply] = m;

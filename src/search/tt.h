@@ -77,8 +77,17 @@ struct TTable {
 
 extern TTable TT;
 
-// The cluster that holds a key's entries.
-inline TTCluster& clusterOf(uint64_t key) { return TT.clusters[key % TT.clusterCount]; }
+// The cluster that holds a key's entries: the key modulo the cluster count.
+// A power-of-two count (the bench table and every power-of-two Hash size)
+// keeps the low bits of the key, the same cluster without a 64-bit division.
+inline TTCluster& clusterOf(uint64_t key) {
+  const uint64_t n = TT.clusterCount;
+  return TT.clusters[(n & (n - 1)) == 0 ? key & (n - 1) : key % n];
+}
+
+// Starts loading the key's cluster as soon as a child's key is known, so the
+// child's probe finds it in the cache instead of waiting on memory.
+inline void prefetchCluster(uint64_t key) { __builtin_prefetch(&clusterOf(key)); }
 
 // Scans the key's cluster and decodes the first slot whose lock XOR data
 // equals the key. Both words are copied once, so a slot rewritten meanwhile
