@@ -3,37 +3,50 @@
 #include "board/attacks.h"
 #include "board/bitops.h"
 
-namespace {
-
-// Larger than every piece value, so even a lone king is found as attacker.
-constexpr int NO_ATTACKER_VALUE = 20001;
-
-}  // namespace
-
 // Both sides alternately capture on s with their least valuable attacker and
-// may stop whenever going on would lose; x-ray attackers join because the
-// slider attacks are looked up with the shrinking occupancy.
+// may stop whenever going on would lose. The exchange is played forward once,
+// keeping each level's stand-pat balance, and then settled from the last
+// capture back: each side takes the better of stopping and going on.
+//
+// The attackers of both sides are found once; a capture can only uncover a
+// slider behind the capturing piece, so only the slider lines are looked up
+// again, with the shrunken occupancy (a knight stands on no line through s).
+// Piece values rise strictly with the type, so the least valuable attacker is
+// the lowest type present, and among pieces of one type the first square.
 int see(const Position& pos, Square s, Color side, int standPat, int valueOnSquare, Bitboard occupancy) {
   const Bitboard* bb = pos.pieceBB;
-  Bitboard attackers = ((rookAttacks(s, occupancy) & (bb[ROOK | side] | bb[QUEEN | side])) |
-                        (bishopAttacks(s, occupancy) & (bb[BISHOP | side] | bb[QUEEN | side])) |
-                        (PawnAttacks[s][side ^ 1] & bb[PAWN | side]) | (KingAttacks[s] & bb[KING | side]) |
-                        (KnightAttacks[s] & bb[KNIGHT | side])) &
-                       occupancy;
-  if (!attackers) return standPat;
+  const Bitboard straight = bb[ROOK | WHITE] | bb[ROOK | BLACK] | bb[QUEEN | WHITE] | bb[QUEEN | BLACK];
+  const Bitboard diagonal = bb[BISHOP | WHITE] | bb[BISHOP | BLACK] | bb[QUEEN | WHITE] | bb[QUEEN | BLACK];
+  Bitboard attackers = (rookAttacks(s, occupancy) & straight) | (bishopAttacks(s, occupancy) & diagonal) |
+                       (PawnAttacks[s][BLACK] & bb[PAWN | WHITE]) | (PawnAttacks[s][WHITE] & bb[PAWN | BLACK]) |
+                       (KnightAttacks[s] & (bb[KNIGHT | WHITE] | bb[KNIGHT | BLACK])) |
+                       (KingAttacks[s] & (bb[KING | WHITE] | bb[KING | BLACK]));
 
-  Square from = NO_SQUARE;
-  int fromValue = NO_ATTACKER_VALUE;
-  while (attackers) {
-    Square a = popLsb(attackers);
-    int value = PieceValue[pos.board[a]];
-    if (value < fromValue) {
-      fromValue = value;
-      from = a;
-    }
+  // Every capture empties one more square, so there are at most 64 levels.
+  int standPats[64];
+  int levels = 0;
+  for (;;) {
+    attackers &= occupancy;
+    const Bitboard own = attackers & pos.colourBB[side];
+    if (!own) break;
+    Piece type = PAWN;
+    while (!(own & bb[type | side])) type += 2;
+    const Square from = lsb(own & bb[type | side]);
+
+    standPats[levels++] = standPat;
+    standPat = -(standPat + valueOnSquare);
+    valueOnSquare = PieceValue[type];
+    occupancy &= ~SquareBB[from];
+    if (type != KNIGHT) attackers |= (rookAttacks(s, occupancy) & straight) | (bishopAttacks(s, occupancy) & diagonal);
+    side ^= 1;
   }
-  int e = see(pos, s, side ^ 1, -(standPat + valueOnSquare), fromValue, occupancy & ~SquareBB[from]);
-  return standPat > -e ? standPat : -e;
+
+  int value = standPat;
+  while (levels > 0) {
+    const int stop = standPats[--levels];
+    value = stop > -value ? stop : -value;
+  }
+  return value;
 }
 
 int seeMove(const Position& pos, Move m) {
