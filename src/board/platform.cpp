@@ -14,6 +14,9 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(_WIN32)
 const char PATH_LIST_SEPARATOR = ';';
@@ -108,6 +111,20 @@ void* allocateAligned(size_t bytes, size_t alignment) {
   if (rounded < bytes) return nullptr;
   return std::aligned_alloc(alignment, rounded);
 #endif
+}
+
+void* allocateTable(size_t bytes, size_t alignment) {
+#if defined(__linux__)
+  // Transparent huge pages: a 2 MB-aligned block is offered to the kernel
+  // for them; where they are disabled the advice is ignored.
+  constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
+  if (bytes >= HUGE_PAGE_BYTES && alignment <= HUGE_PAGE_BYTES) {
+    void* block = allocateAligned(bytes, HUGE_PAGE_BYTES);
+    if (block) madvise(block, (bytes + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1), MADV_HUGEPAGE);
+    return block;
+  }
+#endif
+  return allocateAligned(bytes, alignment);
 }
 
 void releaseAligned(void* block) {

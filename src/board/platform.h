@@ -44,5 +44,10 @@ void withoutStandardError(void (*action)(void*), void* context);
 // An uninitialised block of the given bytes whose start is a multiple of
 // alignment (a power of two); nullptr when the system refuses it.
 void* allocateAligned(size_t bytes, size_t alignment);
-// Releases a block of allocateAligned; nullptr is ignored.
+// A block for a table that probes read at random all over (the
+// transposition table), aligned as allocateAligned does. Where the system
+// offers them, blocks of at least 2 MB are placed on 2 MB pages, which spare
+// the probes most of the address-translation misses of small pages.
+void* allocateTable(size_t bytes, size_t alignment);
+// Releases a block of allocateAligned or allocateTable; nullptr is ignored.
 void releaseAligned(void* block);

@@ -9,6 +9,23 @@
 #include "board/platform.h"
 #include "search/think.h"
 
+void* Searcher::operator new(size_t bytes) {
+  if (void* block = allocateTable(bytes, alignof(Searcher))) return block;
+  throw std::bad_alloc();
+}
+
+void* Searcher::operator new[](size_t bytes) { return operator new(bytes); }
+
+void* Searcher::operator new[](size_t bytes, const std::nothrow_t&) noexcept {
+  return allocateTable(bytes, alignof(Searcher));
+}
+
+void Searcher::operator delete(void* block) noexcept { releaseAligned(block); }
+
+void Searcher::operator delete[](void* block) noexcept { releaseAligned(block); }
+
+void Searcher::operator delete[](void* block, const std::nothrow_t&) noexcept { releaseAligned(block); }
+
 Searcher::Searcher() {
   std::memset(moveLists, 0, sizeof moveLists);
   std::memset(pv, 0, sizeof pv);

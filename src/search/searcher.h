@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "board/position.h"
@@ -37,6 +38,15 @@ struct Searcher {
   ~Searcher();
   Searcher(const Searcher&) = delete;
   Searcher& operator=(const Searcher&) = delete;
+
+  // The pawn cache and the history tables are read at random: the record is
+  // allocated as a table block, on large pages where the system offers them.
+  static void* operator new(size_t bytes);
+  static void* operator new[](size_t bytes);
+  static void* operator new[](size_t bytes, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block) noexcept;
+  static void operator delete[](void* block) noexcept;
+  static void operator delete[](void* block, const std::nothrow_t&) noexcept;
 
   std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tbHits{0};

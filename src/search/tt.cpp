@@ -18,7 +18,7 @@ static void releaseBlock() {
 static bool allocateBlock(uint64_t count) {
   releaseBlock();
   if (count == 0 || count > SIZE_MAX / sizeof(TTCluster)) return false;
-  void* block = allocateAligned(count * sizeof(TTCluster), alignof(TTCluster));
+  void* block = allocateTable(count * sizeof(TTCluster), alignof(TTCluster));
   if (!block) return false;
   TT.clusters = static_cast<TTCluster*>(block);
   TT.clusterCount = count;
