@@ -1,0 +1,68 @@
+// FEN text: a refused text leaves the position as it was; an accepted one
+// gives a consistent position on which perft 2 runs, where every move made
+// and taken back restores the position exactly and the check evasions are
+// the legal moves of the full generator.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "board/movegen.h"
+#include "board/position.h"
+#include "fuzz_support.h"
+#include "support/position_check.h"
+
+namespace {
+
+// The legal moves among those generated, sorted; full tells whether the list
+// reached its capacity, past which generated moves are dropped.
+std::vector<Move> legalMoves(Position& pos, void (*generate)(const Position&, MoveList&), bool& full) {
+  MoveList list;
+  generate(pos, list);
+  full = list.count == MAX_MOVES;
+  std::vector<Move> legal;
+  for (uint64_t i = 0; i < list.count; ++i) {
+    if (!makeMove(pos, list.entries[i].move)) continue;
+    unmakeMove(pos);
+    legal.push_back(list.entries[i].move);
+  }
+  std::sort(legal.begin(), legal.end());
+  return legal;
+}
+
+void checkNode(Position& pos, int depth) {
+  if (const std::string wrong = inconsistency(pos); !wrong.empty()) fuzzFailure("incremental state: " + wrong);
+  if (depth == 0) return;
+  bool full = false, evasionsFull = false;
+  const std::vector<Move> all = legalMoves(pos, generateAll, full);
+  if (inCheck(pos) && !full)
+    fuzzCheck(legalMoves(pos, generateEvasions, evasionsFull) == all, "evasions differ from the legal moves");
+  const uint64_t key = fullKey(pos);
+  const int undoCount = pos.undoCount;
+  const uint8_t castling = pos.castling, epSquare = pos.epSquare;
+  const int32_t fifty = pos.fifty;
+  for (Move m : all) {
+    fuzzCheck(makeMove(pos, m), "a legal move was refused");
+    fuzzCheck(!isSquareAttacked(pos, pos.kingSq[pos.stm ^ 1], pos.stm), "a move left its king attacked");
+    checkNode(pos, depth - 1);
+    unmakeMove(pos);
+    fuzzCheck(fullKey(pos) == key && pos.undoCount == undoCount && pos.castling == castling &&
+                  pos.epSquare == epSquare && pos.fifty == fifty,
+              "unmake did not restore the position");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static auto pos = std::make_unique<Position>();
+  static auto before = std::make_unique<Position>();
+  setStartPosition(*pos);
+  *before = *pos;
+  if (!setFen(*pos, inputText(data, size))) {
+    fuzzCheck(samePosition(*pos, *before), "a refused FEN changed the position");
+    return 0;
+  }
+  checkNode(*pos, 2);
+  return 0;
+}
