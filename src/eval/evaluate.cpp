@@ -265,6 +265,19 @@ int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable, Ev
   return evaluateWith(scratch, pos, pawnTable, trace);
 }
 
+int tracedEvaluation(const EvalTrace& trace) {
+  ScorePair score{0, 0};
+  for (const TracedEntry& e : trace.entries) score += e.count * *e.entry;
+  for (Color c : {WHITE, BLACK}) {
+    int danger = trace.dangerBase[c];
+    for (int i = 0; i < trace.dangerInputCount[c]; ++i)
+      danger += trace.dangerInputs[c][i].count * *trace.dangerInputs[c][i].weight;
+    const ScorePair penalty = kingDangerPenalty(danger);
+    score += c == WHITE ? ScorePair{0, 0} - penalty : penalty;
+  }
+  return blend(score.mid, score.end, trace.phase, trace.stm);
+}
+
 // The two forms of every term: untraced for play, traced for the weight fit.
 template ScorePair evalKnights(Color, const Position&, EvalScratch&, const PawnEntry&, Bitboard, const Bitboard[2],
                                NoTrace&);

@@ -41,3 +41,7 @@ int blend(int32_t mid, int32_t end, int phase, uint8_t stm);
 int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable);
 // The same evaluation, also recording in trace what it adds up.
 int evaluate(EvalScratch& scratch, const Position& pos, PawnTable& pawnTable, EvalTrace& trace);
+
+// The evaluation recomputed from a trace with the tables now installed: equal
+// to evaluate for the traced position while the tables are unchanged.
+int tracedEvaluation(const EvalTrace& trace);

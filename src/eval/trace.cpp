@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "eval/evaluate.h"
-#include "eval/king.h"
-
 // The position carries its material and piece squares as running sums; the
 // trace lists the Psq entry of every piece instead, which add up to them.
 void EvalTrace::start(const Position& pos, int gamePhase, bool lazyExit) {
@@ -35,17 +32,4 @@ void EvalTrace::finish() {
     if (merged.count != 0) entries[kept++] = merged;
   }
   entries.resize(kept);
-}
-
-int tracedEvaluation(const EvalTrace& trace) {
-  ScorePair score{0, 0};
-  for (const TracedEntry& e : trace.entries) score += e.count * *e.entry;
-  for (Color c : {WHITE, BLACK}) {
-    int danger = trace.dangerBase[c];
-    for (int i = 0; i < trace.dangerInputCount[c]; ++i)
-      danger += trace.dangerInputs[c][i].count * *trace.dangerInputs[c][i].weight;
-    const ScorePair penalty = kingDangerPenalty(danger);
-    score += c == WHITE ? ScorePair{0, 0} - penalty : penalty;
-  }
-  return blend(score.mid, score.end, trace.phase, trace.stm);
 }

@@ -74,7 +74,3 @@ inline int tracedDanger(Trace& trace, Color c, const int32_t& weight, int count)
   trace.danger(c, weight, count);
   return count * weight;
 }
-
-// The evaluation recomputed from a trace with the tables now installed: equal
-// to evaluate for the traced position while the tables are unchanged.
-int tracedEvaluation(const EvalTrace& trace);
