@@ -22,7 +22,8 @@ for variant in 64 64-popcnt 64-bmi2; do
     run=(tools/wine.sh "$program")
   fi
   status=0
-  output=$("${run[@]}" bench) || status=$?
+  # A bench takes seconds; one that hangs fails here instead of stalling CI.
+  output=$(timeout 600 "${run[@]}" bench) || status=$?
   nodes=$(grep -oE '^Nodes : [0-9]+' <<<"$output" | grep -oE '[0-9]+' || true)
   if [ "$nodes" != "$expected" ]; then
     echo "$program: bench '${nodes}' differs from the signature $expected"

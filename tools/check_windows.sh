@@ -24,7 +24,7 @@ commands=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "position fe
 expected=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "Nodes searched: " c[2] }' "$table")
 for variant in 64 64-popcnt 64-bmi2; do
   program=build-windows/tavrik-$variant.exe
-  counted=$(tools/wine.sh "$program" <<<"$commands" | grep '^Nodes searched: ' || true)
+  counted=$(timeout 600 tools/wine.sh "$program" <<<"$commands" | grep '^Nodes searched: ' || true)
   if [ "$counted" = "$expected" ]; then
     echo "$program: perft table right"
   else

@@ -48,7 +48,6 @@ class Engine:
     """One engine process: commands in, output lines out with deadlines."""
 
     def __init__(self, command):
-        self.command = command
         self.process = subprocess.Popen(shlex.split(command), stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.lines = queue.Queue()

@@ -9,8 +9,8 @@ export WINEPREFIX=${WINEPREFIX:-$(cd "$(dirname "$0")/.." && pwd)/build-windows/
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   # Without 32-bit Wine the set-up reports a missing 32-bit helper; the
-  # 64-bit prefix it makes is complete.
-  wineboot --init </dev/null >/dev/null 2>&1 || true
-  wineserver --wait
+  # 64-bit prefix it makes is complete. It takes some seconds, never minutes.
+  timeout 120 wineboot --init </dev/null >/dev/null 2>&1 || true
+  timeout 60 wineserver --wait || true
 fi
 exec wine "$@"
