@@ -11,9 +11,16 @@
 #include "search/tt.h"
 
 // Table depth of quiescence entries: the first level (and every node in
-// check) stores and requires 0, deeper levels -1.
+// check) stores and requires 0, deeper levels -1, and the recapture-only
+// levels -2, so that their narrower answers never cut a wider search.
 constexpr int QS_DEPTH_FIRST = 0;
 constexpr int QS_DEPTH_DEEPER = -1;
+constexpr int QS_DEPTH_RECAPTURES = -2;
+// From this many capture levels down, only captures on the square of the
+// last move are tried (every evasion still is when in check). Exchanges on
+// one square run out with the pieces that bear on it; without the limit a
+// board full of queens trades them in every order.
+constexpr int QS_RECAPTURE_LEVEL = 6;
 
 // Resolves captures (every evasion when in check) until the position is
 // quiet, with the static evaluation as the stand-pat floor. Captures that lose
@@ -28,7 +35,10 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   const bool checked = inCheck(pos);
   if (ply > MAX_SEARCH_PLY) return checked ? 0 : staticEvaluation(s);
   if (isDraw(pos)) return 0;
-  const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST : QS_DEPTH_DEEPER;
+  const bool recapturesOnly = !checked && qdepth <= -QS_RECAPTURE_LEVEL;
+  const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST
+                      : recapturesOnly         ? QS_DEPTH_RECAPTURES
+                                               : QS_DEPTH_DEEPER;
 
   const uint64_t key = fullKey(pos);
   TTHit hit;
@@ -54,11 +64,13 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   }
 
   scoreMoves(s, list, ttMove, ply);
+  const Square recaptureSquare = recapturesOnly ? moveTo(pos.undo[pos.undoCount - 1].move) : NO_SQUARE;
   int bound = BOUND_UPPER;
   Move bestMove = ttMove;
 
   for (int i = 0; i < int(list.count); ++i) {
     const Move m = pickMove(list, i);
+    if (recapturesOnly && moveTo(m) != recaptureSquare) continue;
     if (!checked && seeMove(pos, m) < 0) continue;
     if (!makeMove(pos, m)) continue;
     prefetchCluster(fullKey(pos));

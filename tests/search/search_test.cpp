@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -181,6 +182,35 @@ TEST_F(SearchTest, DepthZeroRunsQuiescenceOnlyAboveSkillTen) {
   s->skillLevel = 10;
   search(*s, -MATE_SCORE, MATE_SCORE, 0, 1, false, false, MOVE_NONE);
   EXPECT_GT(s->nodes.load(), 1u);
+}
+
+// Boards no game reaches still give a search that ends: the node budget is
+// far above what each needs, and the search must finish inside it.
+TEST_F(SearchTest, CrowdedBoardsFinishWellInsideANodeBudget) {
+  struct Case {
+    const char* fen;
+    int depth;
+    int skill;
+  };
+  const Case cases[] = {
+      // Every queen defended: equal queen trades in every order.
+      {"qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", 2, 20},
+      {"qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", 2, 10},
+      // Fifteen black pawns: captures and promotions everywhere; low skill
+      // levels still reach the capture search through razoring.
+      {"rnbqkbn1/rpppppp1/RPPPPPPP/RNBQKNnr/pppp4/ppppp3/RPPRPR2/8 w - - 0 1", 8, 20},
+      {"rnbqkbn1/rpppppp1/RPPPPPPP/RNBQKNnr/pppp4/ppppp3/RPPRPR2/8 w - - 0 1", 8, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    s = std::make_unique<Searcher>();
+    ASSERT_TRUE(allocateClusters(1 << 16));
+    s->skillLevel = c.skill;
+    s->limits.nodeLimit = 5000000;
+    load(c.fen);
+    deepen(c.depth);
+    EXPECT_FALSE(s->flags.load() & FLAG_HALT) << "skill " << c.skill << ": " << s->nodes.load() << " nodes";
+  }
 }
 
 TEST_F(SearchTest, PlyLimitReturnsTheStaticEvaluation) {
