@@ -33,6 +33,11 @@ constexpr int SEE_QUIET_MARGIN = 80;          // per ply of depth
 constexpr int SEE_NOISY_MARGIN = 18;          // per ply of depth, squared
 constexpr int SINGULAR_DEPTH = 8;
 constexpr int SINGULAR_ENTRY_DEPTH_SLACK = 3;
+// Extensions that keep the depth from falling (history, recapture) or raise it
+// (singular on top of another) apply only above this many times the
+// iteration depth; below it every move but a check evasion costs a ply, so no
+// line can keep its depth for ever.
+constexpr int EXTENSION_PLY_FACTOR = 2;
 constexpr int HISTORY_EXTENSION_QUIETS = 4;
 constexpr int HISTORY_EXTENSION_THRESHOLD = 10000;
 constexpr int LMR_DEPTH = 3;
@@ -249,6 +254,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     }
 
     int newDepth = depth - 1;
+    const bool extendable = ply < EXTENSION_PLY_FACTOR * s.rootDepth;
 
     // Singular extension: the table move is extended when every other move
     // fails well below its stored lower bound.
@@ -257,10 +263,11 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
         hit.depth >= depth - SINGULAR_ENTRY_DEPTH_SLACK) {
       const int singularBeta = hit.score - depth;
       const int v = search(s, singularBeta - 1, singularBeta, depth / 2, ply + 1, false, false, m);
-      if (v < singularBeta)
-        ++newDepth;
-      else if (singularBeta >= beta)
+      if (v < singularBeta) {
+        if (extendable) ++newDepth;
+      } else if (singularBeta >= beta) {
         return singularBeta;
+      }
     }
 
     const Move lastMove = pos.undoCount > 0 ? pos.undo[pos.undoCount - 1].move : MOVE_NONE;
@@ -272,10 +279,10 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     s.movedPiece[ply] = uint8_t(movePiece(m));
 
     // Extensions: strong continuation history, check, recapture on a PV line
-    if ((quiet && quietCount <= HISTORY_EXTENSION_QUIETS && counter >= HISTORY_EXTENSION_THRESHOLD &&
+    if ((extendable && quiet && quietCount <= HISTORY_EXTENSION_QUIETS && counter >= HISTORY_EXTENSION_THRESHOLD &&
          followUp >= HISTORY_EXTENSION_THRESHOLD) ||
         checked ||
-        (ply < 2 * s.rootDepth && pvNode && lastMove != MOVE_NONE && moveCaptured(lastMove) != NO_PIECE &&
+        (extendable && pvNode && lastMove != MOVE_NONE && moveCaptured(lastMove) != NO_PIECE &&
          moveTo(lastMove) == moveTo(m)))
       ++newDepth;
 

@@ -213,6 +213,27 @@ TEST_F(SearchTest, CrowdedBoardsFinishWellInsideANodeBudget) {
   }
 }
 
+// With every continuation history at its top, the history extension applies
+// to quiet moves of every node; deep in the tree it must stop, or the depth
+// never falls and lines run to the ply limit.
+TEST_F(SearchTest, HistoryExtensionsStopDeepInTheTree) {
+  for (const char* fen : {START_FEN, SMOTHERED_MATE}) {
+    for (int skill : {10, 20}) {
+      SCOPED_TRACE(std::string(fen) + " skill " + std::to_string(skill));
+      s = std::make_unique<Searcher>();
+      for (auto* table : {&s->counterMoveHistory, &s->followUpHistory})
+        std::fill_n(&(*table)[0][0][0][0], sizeof(*table) / sizeof(int32_t), 20000);
+      ASSERT_TRUE(allocateClusters(1 << 16));
+      s->skillLevel = skill;
+      s->limits.nodeLimit = 1000000;
+      load(fen);
+      deepen(4);
+      EXPECT_FALSE(s->flags.load() & FLAG_HALT) << s->nodes.load() << " nodes";
+      EXPECT_LT(s->selDepth, 40);  // not the ply limit
+    }
+  }
+}
+
 TEST_F(SearchTest, PlyLimitReturnsTheStaticEvaluation) {
   load(QUIET);
   const int eval = staticEval();
