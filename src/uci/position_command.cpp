@@ -39,9 +39,11 @@ void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
       if (!fen.empty()) fen += ' ';
       fen += *t;
     }
-    // A bad FEN leaves every Position as it was; a move list meant for the
-    // new position must not be played on the old one.
-    if (!forEachPosition(main, [&fen](Position& pos) { return setFen(pos, fen); })) return;
+    // A bad FEN, reported once by the main Position, leaves every Position as
+    // it was; a move list meant for the new position must not be played on
+    // the old one.
+    if (!setFen(main.position, fen)) return;
+    for (uint32_t i = 0; i < main.helperCount; ++i) setFen(main.helpers[i].position, fen);
   } else if (tokens[1] == "startpos") {
     forEachPosition(main, [](Position& pos) {
       setStartPosition(pos);

@@ -157,12 +157,13 @@ TEST_F(PositionCommandTest, LongMoveListStaysWithinTheHistory) {
   expectEverywhere(AfterE4);
 }
 
-// The same commands through the program: the answers show the position.
+// The same commands through the program: the answers show the position. A
+// bad FEN is reported once, however many helpers there are.
 TEST(PositionCommandProtocol, BadFenIsReportedAndTheOldPositionKept) {
   EngineProcess engine;
   engine.readLine();
-  engine.send("position startpos moves e2e4\nposition fen not/a/fen moves e7e5\n");
-  EXPECT_EQ(engine.readLine(), "Invalid fen not/a/fen");
+  engine.send("setoption name Threads value 3\nposition startpos moves e2e4\nposition fen not/a/fen moves e7e5\nisready\n");
+  EXPECT_EQ(engine.readUntil("readyok"), (std::vector<std::string>{"Invalid fen not/a/fen", "readyok"}));
   engine.send("perft 1\n");
   auto lines = engine.readUntil("Nodes searched");
   ASSERT_FALSE(lines.empty());
