@@ -1,7 +1,6 @@
 // Fits the evaluation's free default weights to game results.
 //
-//   gunzip -c positions-train.fen.gz | tavrik-fit [--threads N] [--passes N]
-//       [--rate R] [--l2 L] [--min-positions N] [--fit-king-danger] [--out FILE]
+//   gunzip -c positions-train.fen.gz | tavrik-fit [options]   (--help lists them)
 //
 // Reads labelled positions in the tuner's format from standard input and
 // keeps every tenth aside to measure on. The evaluation of every other
@@ -21,6 +20,12 @@
 // (the built-in default), which keeps weights seen in few games near their
 // shape. The lazy exit is taken as traced: a position that left early stays
 // a material-and-placement position during the fit.
+//
+// Options for experiments: --terms frees only the listed terms (names
+// without Mid_/End_), --keep-material keeps each piece-square table's mean,
+// --mirror-files ties each square to its mirror across the d/e line,
+// --quiet-only drops training positions with a capture that wins material by
+// exchange, --fit-king-danger frees the king-danger numbers.
 
 #include <sys/resource.h>
 
@@ -39,8 +44,11 @@
 #include <thread>
 #include <vector>
 
+#include "board/movegen.h"
 #include "board/platform.h"
 #include "board/position.h"
+#include "board/see.h"
+#include "board/tokens.h"
 #include "eval/evaluate.h"
 #include "eval/king.h"
 #include "eval/pawns.h"
@@ -66,13 +74,18 @@ struct Options {
   int threads = 2;
   int passes = 600;
   double rate = 1.0;
-  int minPositions = 100;
-  double l2 = 0;
+  int minPositions = 500;
+  double l2 = 1e-9;
   bool fitKingDanger = false;
+  bool quietOnly = false;
+  bool mirrorFiles = false;
+  bool keepMaterial = false;
+  std::vector<std::string> terms;  // empty: every term
   std::string out = "fitted-weights.txt";
 };
 
-// Rows and squares of the 64-entry tables that hold given values.
+// Rows and squares of the 64-entry tables that hold given values (End_King
+// e1 among them: the king's e1 entry is part of the tables' known values).
 struct FixedRange {
   const char* name;
   int first;
@@ -81,7 +94,8 @@ struct FixedRange {
 
 constexpr FixedRange GivenValues[] = {
     {"Mid_Pawn", 8, 8},           {"End_Pawn", 8, 16},         {"Mid_King", 56, 8},
-    {"End_King", 24, 8},          {"End_King", 0, 1},          {"Mid_Knight", 0, 1},
+    {"End_King", 24, 8},          {"End_King", 0, 1},          {"End_King", 60, 1},
+    {"Mid_Knight", 0, 1},
     {"Mid_Knight", 7, 1},         {"End_Rook", 0, 8},          {"Mid_PawnPassed", 8, 8},
     {"End_PawnPassed", 24, 8},    {"End_PawnPassedBlocked", 8, 8},
     {"Mid_KnightStrong", 48, 16}, {"End_KnightStrong", 48, 16}, {"Mid_KnightForpost", 48, 16},
@@ -100,12 +114,21 @@ constexpr const char* PawnSquareTerms[] = {
 
 bool isKingDanger(const WeightParam& param) { return std::string_view(param.name).rfind("KingDanger", 0) == 0; }
 
+// The term a parameter belongs to: its name without "Mid_" or "End_".
+std::string_view termOf(const WeightParam& param) {
+  const std::string_view name = param.name;
+  return name.rfind("Mid_", 0) == 0 || name.rfind("End_", 0) == 0 ? name.substr(4) : name;
+}
+
 // The weights the fit may move, before the count of positions is known.
-std::vector<bool> movableWeights(bool fitKingDanger) {
+std::vector<bool> movableWeights(const Options& options) {
   std::vector<bool> movable(WEIGHT_COUNT, false);
   for (const WeightParam& param : WeightParams) {
     const bool danger = isKingDanger(param);
-    if (param.count != 64 && !(danger && fitKingDanger)) continue;
+    if (param.count != 64 && !(danger && options.fitKingDanger)) continue;
+    if (!options.terms.empty() &&
+        std::find(options.terms.begin(), options.terms.end(), termOf(param)) == options.terms.end())
+      continue;
     for (int i = 0; i < param.count; ++i) movable[size_t(param.offset + i)] = true;
   }
   auto fix = [&](const std::string& name, int first, int count) {
@@ -359,6 +382,27 @@ double meanSquaredError(const std::vector<TuningPosition>& positions, const std:
   return positions.empty() ? 0 : sum / double(positions.size());
 }
 
+// Drops the positions in which the side to move has a capture that wins
+// material by exchange: their static evaluation misses what is en prise.
+void keepQuiet(std::vector<TuningPosition>& positions, int threads) {
+  std::vector<char> quiet(positions.size(), 1);
+  forChunks(threads, positions.size(), [&](int, size_t begin, size_t end) {
+    Evaluator e;
+    MoveList captures;
+    for (size_t i = begin; i < end; ++i) {
+      if (!e.set(positions[i])) std::exit(1);
+      captures.count = 0;
+      generateCaptures(*e.position, captures);
+      for (uint64_t k = 0; k < captures.count && quiet[i]; ++k)
+        if (seeMove(*e.position, captures.entries[k].move) > 0) quiet[i] = 0;
+    }
+  });
+  size_t kept = 0;
+  for (size_t i = 0; i < positions.size(); ++i)
+    if (quiet[i]) positions[kept++] = positions[i];
+  positions.resize(kept);
+}
+
 // Every table entry the traces of the positions read.
 void collectEntries(const std::vector<TuningPosition>& positions, int threads, std::vector<const ScorePair*>& pairs,
                     std::vector<const int32_t*>& singles) {
@@ -553,6 +597,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--fit-king-danger") {
       options.fitKingDanger = true;
+    } else if (arg == "--terms" && hasValue) {
+      options.terms = splitTokens(argv[++i], ',');
+    } else if (arg == "--keep-material") {
+      options.keepMaterial = true;
+    } else if (arg == "--mirror-files") {
+      options.mirrorFiles = true;
+    } else if (arg == "--quiet-only") {
+      options.quietOnly = true;
     } else if (arg == "--threads" && hasValue) {
       options.threads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--passes" && hasValue) {
@@ -585,7 +637,7 @@ int main(int argc, char** argv) {
   const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
   if (help || !parseOptions(argc, argv, options)) {
     print("usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
-          "[--min-positions N (%d)] [--fit-king-danger] [--out FILE (%s)] < positions",
+          "[--min-positions N (%d)] [--fit-king-danger] [--quiet-only] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
           options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
     return help ? 0 : 2;
   }
@@ -600,6 +652,10 @@ int main(int argc, char** argv) {
       (i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1 ? heldOut : training).push_back(all[i]);
   }
   print("positions: %zu training, %zu held out (%.1f s)", training.size(), heldOut.size(), secondsSince(start));
+  if (options.quietOnly) {
+    keepQuiet(training, options.threads);
+    print("quiet training positions: %zu", training.size());
+  }
   if (training.empty()) return 1;
 
   std::vector<const ScorePair*> pairs;
@@ -607,7 +663,7 @@ int main(int argc, char** argv) {
   collectEntries(training, options.threads, pairs, singles);
   const EntryForms forms = probeEntries(std::move(pairs), std::move(singles));
 
-  const std::vector<bool> movable = movableWeights(options.fitKingDanger);
+  const std::vector<bool> movable = movableWeights(options);
   std::vector<int> trainingScores;
   std::vector<int32_t> seen;
   TraceStats stats;
@@ -643,6 +699,44 @@ int main(int argc, char** argv) {
         meanSquaredError(training, trainingScores, K, options.threads), heldOutBefore);
 
   std::vector<double> w(defaults.begin(), defaults.end());
+  // With --mirror-files a free square and its mirror across the d/e line
+  // share one value: they start at their mean and move by their mean
+  // gradient.
+  std::vector<std::pair<size_t, size_t>> mirrored;
+  if (options.mirrorFiles) {
+    for (const WeightParam& param : WeightParams) {
+      if (param.count != 64) continue;
+      for (int sq = 0; sq < 64; ++sq) {
+        const size_t a = size_t(param.offset + sq), b = size_t(param.offset + (sq ^ 7));
+        if ((sq & 7) < 4 && free[a] && free[b]) mirrored.push_back({a, b});
+      }
+    }
+  }
+  for (const auto& [a, b] : mirrored) w[a] = w[b] = (w[a] + w[b]) / 2;
+  // With --keep-material every piece-square table keeps the mean of its
+  // free entries, each weighed by the positions it appears in, so the fit
+  // reshapes the tables without moving what a piece is worth on average.
+  std::vector<std::vector<size_t>> materialGroups;
+  if (options.keepMaterial) {
+    for (const char* piece : {"Pawn", "Knight", "Bishop", "Rook", "Queen", "King"}) {
+      for (const char* half : {"Mid_", "End_"}) {
+        const WeightParam& param = WeightParams[findParam(std::string(half) + piece)];
+        std::vector<size_t> group;
+        for (int sq = 0; sq < 64; ++sq)
+          if (free[size_t(param.offset + sq)]) group.push_back(size_t(param.offset + sq));
+        materialGroups.push_back(group);
+      }
+    }
+  }
+  auto weightedMean = [&](const std::vector<size_t>& group, const std::vector<double>& values) {
+    double sum = 0, count = 0;
+    for (size_t i : group) {
+      sum += double(seen[i]) * values[i];
+      count += double(seen[i]);
+    }
+    return count > 0 ? sum / count : 0.0;
+  };
+  const std::vector<double> initial = w;
   std::vector<std::vector<double>> chunkGradients(CHUNKS, std::vector<double>(WEIGHT_COUNT, 0));
   std::vector<double> gradient(WEIGHT_COUNT, 0);
   Adam adam;
@@ -651,7 +745,12 @@ int main(int argc, char** argv) {
     const double error = errorAndGradient(data, w, K, options.threads, chunkGradients, gradient);
     for (int i = 0; i < WEIGHT_COUNT; ++i)
       gradient[size_t(i)] += 2 * options.l2 * (w[size_t(i)] - defaults[size_t(i)]);
+    for (const auto& [a, b] : mirrored) gradient[a] = gradient[b] = (gradient[a] + gradient[b]) / 2;
     adam.update(w, gradient, free, options.rate);
+    for (const std::vector<size_t>& group : materialGroups) {
+      const double shift = weightedMean(group, w) - weightedMean(group, initial);
+      for (size_t i : group) w[i] -= shift;
+    }
     if (pass % 50 == 0 || pass == 1) print("pass %d: training error %.6f (%.1f s)", pass, error, secondsSince(fitStart));
   }
   const double fitSeconds = secondsSince(fitStart);
