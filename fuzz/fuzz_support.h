@@ -34,8 +34,8 @@ inline std::string lowered(std::string text) {
   return text;
 }
 
-// The line with every word that starts as a number ("-5", "100", "100ms":
-// the engine reads the leading digits) replaced by that number held to
+// The line with every word that starts as a number ("-5", "100", "100ms",
+// "\f7": the engine reads the leading digits after any blanks) replaced by that number held to
 // -cap..cap, where capFor gives the cap from the word before, lowered.
 template <typename CapFor>
 std::string heldWords(const std::string& line, CapFor capFor) {
@@ -51,7 +51,8 @@ std::string heldWords(const std::string& line, CapFor capFor) {
     size_t end = line.find(' ', start);
     if (end == std::string::npos) end = line.size();
     std::string word = line.substr(start, end - start);
-    const size_t digit = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    size_t digit = std::min(word.find_first_not_of("\t\n\v\f\r"), word.size());
+    if (digit < word.size() && (word[digit] == '+' || word[digit] == '-')) ++digit;
     if (digit < word.size() && std::isdigit(static_cast<unsigned char>(word[digit]))) {
       const int cap = capFor(previous);
       word = std::to_string(std::clamp(parseInt(word), -cap, cap));
