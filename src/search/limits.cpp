@@ -53,13 +53,6 @@ void computeBudgets(SearchLimits& l) {
   l.softTime = std::min(l.softTime, l.hardTime);
 }
 
-// Replaces the ponder limits by the limits of the go command once "ponderhit"
-// has arrived; runs on the search thread, which alone owns the records.
-void takePonderhit(Searcher& s) {
-  s.limits = s.savedLimits;
-  s.flags.fetch_and(uint8_t(~FLAG_PONDERHIT), std::memory_order_relaxed);
-}
-
 bool ending(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }
 
 }  // namespace
@@ -113,15 +106,12 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
 bool checkStop(Searcher& s) {
   uint8_t f = s.flags.load(std::memory_order_relaxed);
   if (f & FLAG_ENDING) return true;
-  if (f & FLAG_PONDERHIT) takePonderhit(s);
-  if (s.abortFlag.load(std::memory_order_relaxed)) {
-    s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
-    return true;
-  }
 
   const SearchLimits& l = s.limits;
   // A node limit counts this Searcher's own nodes; the clock is not read.
-  if (!l.infinite && l.depthLimit == 0 && l.nodeLimit != 0) {
+  // A ponder search keeps the limits of its go command, which apply only
+  // once ponderhit has turned FLAG_INFINITE into FLAG_TIMED.
+  if (!(f & FLAG_INFINITE) && !l.infinite && l.depthLimit == 0 && l.nodeLimit != 0) {
     if (s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit) s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
     return ending(s);
   }
@@ -140,7 +130,9 @@ bool checkStop(Searcher& s) {
 
 void applyScoreDrop(Searcher& s, int score) {
   SearchLimits& l = s.limits;
-  if (s.flags.load(std::memory_order_relaxed) & FLAG_PONDERHIT) takePonderhit(s);
+  // While pondering the go command's budgets stay as they were handed, so
+  // the timed search after ponderhit starts from them.
+  if (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE) return;
   // A falling score buys time, up to half the soft budget again per
   // iteration and never beyond the hard budget.
   if (s.rootDepth >= 8 && l.lastScore > score) {
@@ -152,10 +144,9 @@ void applyScoreDrop(Searcher& s, int score) {
 }
 
 bool iterationShouldStop(Searcher& s) {
-  if (s.flags.load(std::memory_order_relaxed) & FLAG_PONDERHIT) takePonderhit(s);
   const SearchLimits& l = s.limits;
   bool stop;
-  if (l.infinite)
+  if (l.infinite || (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE))
     stop = false;
   else if (l.depthLimit != 0)
     stop = s.rootDepth >= l.depthLimit;

@@ -1,29 +1,23 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/limits.h"
+#include "search/thread.h"
 
-// Search state bits.
-constexpr uint8_t FLAG_STOP = 0x01;
-constexpr uint8_t FLAG_HALT = 0x02;
-constexpr uint8_t FLAG_TIMED = 0x04;
-constexpr uint8_t FLAG_INFINITE = 0x08;
-constexpr uint8_t FLAG_SILENT = 0x10;
-// Set with FLAG_TIMED by "ponderhit": the search thread itself swaps its
-// limits for the saved ones when it sees the bit (checkStop, iteration end),
-// so the command thread never writes a record the search reads.
-constexpr uint8_t FLAG_PONDERHIT = 0x20;
+// Search state bits, read at every node.
+constexpr uint8_t FLAG_STOP = 0x01;      // stop, quit, or a command that needs the search idle
+constexpr uint8_t FLAG_HALT = 0x02;      // a limit was reached, or the main search ends its helpers
+constexpr uint8_t FLAG_TIMED = 0x04;     // the limits of the go command apply
+constexpr uint8_t FLAG_INFINITE = 0x08;  // no limit applies and the answer waits (infinite, ponder)
+constexpr uint8_t FLAG_SILENT = 0x10;    // no info lines and no answer (benchmark, quit)
 constexpr uint8_t FLAG_ENDING = FLAG_STOP | FLAG_HALT;
 
 constexpr int MAX_PLY = 128;
@@ -35,6 +29,8 @@ constexpr int STACK_SIZE = 132;
 // create it on the heap.
 struct Searcher {
   Searcher();
+  // Stops what the thread runs, without an answer, and ends the thread and
+  // then the helpers.
   ~Searcher();
   Searcher(const Searcher&) = delete;
   Searcher& operator=(const Searcher&) = delete;
@@ -72,45 +68,16 @@ struct Searcher {
   int32_t lmr[64][64];
 
   SearchLimits limits;
-  SearchLimits savedLimits;
 
-  std::unique_ptr<std::thread> searchThread;
-  std::mutex mutex;
   EvalScratch evalScratch;
   bool isMain = false;
   Position position;
   PawnTable pawnTable;
+  int32_t skillLevel = 20;
 
   uint32_t helperCount = 0;
-  std::unique_ptr<std::thread[]> helperThreads;
   std::unique_ptr<Searcher[]> helpers;
 
-  std::condition_variable wakeup;
-  // Notified under mutex when goSignal drops back to 0 (the search answered).
-  std::condition_variable idle;
-  // The wait before the answer of a ponder or infinite search sleeps here;
-  // stop, ponderhit and isready notify it.
-  std::mutex answerMutex;
-  std::condition_variable answerWait;
-  std::atomic<int32_t> goSignal{0};
-  std::atomic<bool> abortFlag{false};
-  std::atomic<bool> ponderFlag{false};
-  std::atomic<bool> quitFlag{false};
-  int32_t skillLevel = 20;
-  std::atomic<bool> ponderhitFlag{false};
-
-  // Command thread only: the last "go" handed over a search that answers
-  // only after stop or isready (infinite) or ponderhit (ponder); cleared by
-  // those commands, so a "go" that would wait for ever is refused instead.
-  bool handedInfinite = false;
-  bool handedPonder = false;
+  // Declared last, so it ends before the helpers that its searches drive.
+  SearchThread thread;
 };
-
-void setHelperCount(Searcher& main, uint32_t n);
-void workerLoop(Searcher& s);
-void stopAndJoinHelpers(Searcher& main);
-void startHelpers(Searcher& main, const SearchLimits& limits);
-void finishHelpers(Searcher& main);
-void haltHelpers(Searcher& main);
-// Wakes the wait before the answer after flags changed from outside.
-void notifyAnswerWait(Searcher& s);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "board/bitops.h"
@@ -20,89 +19,51 @@ namespace {
 
 bool ending(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }
 
-// Clock, limits and flags at the start of a search. A ponderhit that arrived
-// between the hand-over and this point is kept: the search then runs as the
-// timed search the go command described. The flag update is one atomic step
-// so a stop sent right after the go is never lost.
-void setUpSearch(Searcher& s, const SearchLimits& handed, bool ponder, bool silent) {
-  s.startTime.store(nowMs(), std::memory_order_relaxed);
-  s.limits = handed;
-  s.savedLimits = handed;
+}  // namespace
 
-  if (silent) {
-    s.flags.store(FLAG_SILENT | FLAG_TIMED, std::memory_order_relaxed);
-    return;
-  }
-  if (!s.isMain || ponder) {
+void prepareSearch(Searcher& s, const SearchLimits& handed) {
+  s.selDepth = 0;
+  s.bestPvLength = 0;
+  s.nodes.store(0, std::memory_order_relaxed);
+  s.tbHits.store(0, std::memory_order_relaxed);
+  s.checkCounter = 1023;
+  s.limits = handed;
+  // A helper searches until the main search ends it.
+  if (!s.isMain) {
     s.limits.infinite = true;
     s.limits.depthLimit = 0;
     s.limits.nodeLimit = 0;
   }
-  // A helper keeps the flags startHelpers gave it.
-  if (!s.isMain) return;
-
-  uint8_t kind = (ponder || handed.infinite) ? FLAG_INFINITE : FLAG_TIMED;
-  uint8_t old = s.flags.load(std::memory_order_relaxed);
-  uint8_t next;
-  do {
-    // A quit that came before this point keeps the search silent.
-    const uint8_t kept = old & (FLAG_STOP | FLAG_SILENT);
-    next = (old & FLAG_PONDERHIT) ? uint8_t(kept | FLAG_PONDERHIT | FLAG_TIMED) : uint8_t(kept | kind);
-  } while (!s.flags.compare_exchange_weak(old, next, std::memory_order_relaxed));
+  s.limits.lastScore = 0;
+  std::memset(s.pv, 0, sizeof s.pv);
 }
 
-// A ponder or infinite search answers only once stop, isready or ponderhit
-// has released it; the thread sleeps meanwhile.
-void waitForAnswer(Searcher& s) {
-  std::unique_lock<std::mutex> lock(s.answerMutex);
-  s.answerWait.wait(lock, [&] {
-    uint8_t f = s.flags.load(std::memory_order_relaxed);
-    return !(f & FLAG_INFINITE) || (f & FLAG_ENDING);
-  });
-}
-
-std::string bestmoveLine(Move best, Move ponder) {
-  std::string line = "bestmove " + moveToUci(best);
-  if (ponder != MOVE_NONE) line += " ponder " + moveToUci(ponder);
-  return line;
-}
-
-// The answer of the main Searcher, once the wait for it is over; a silent
-// search (the benchmark, or one ended by quit) prints nothing.
-void answer(Searcher& s, std::initializer_list<std::string> lines) {
-  waitForAnswer(s);
-  if (s.flags.load(std::memory_order_relaxed) & FLAG_SILENT) return;
-  for (const std::string& line : lines) printLine(line);
-}
-
-// The answer that needs no search: game over, a single legal move, or a
-// tablebase move. Returns true when it has answered.
-bool answerAtOnce(Searcher& s, const SearchLimits& handed, Move& best, uint64_t& result) {
-  std::string text, comment;
+bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer) {
   int legalCount = 0;
   Move legal = MOVE_NONE;
-  if (gameResult(s.position, text, comment, legalCount, legal)) {
-    // A GUI waits for a bestmove even when there is no move to play.
-    answer(s, {text + " " + comment, "", legalCount > 0 ? "bestmove " + moveToUci(legal) : "bestmove 0000"});
-    result = 0;
+  std::string comment;
+  answer.best = MOVE_NONE;
+  answer.ponder = MOVE_NONE;
+  if (gameResult(s.position, answer.gameResult, comment, legalCount, legal)) {
+    answer.gameResult += " " + comment;
+    answer.best = legal;
+    answer.nodes = 0;
     return true;
   }
+  answer.gameResult.clear();
+  answer.best = legal;
   if (legalCount == 1 && !handed.infinite && handed.moveTime == 0) {
-    answer(s, {bestmoveLine(legal, MOVE_NONE)});
-    result = 1;
+    answer.nodes = 1;
     return true;
   }
   Move tableMove = probeRootTablebase(s);
   if (tableMove != MOVE_NONE) {
-    answer(s, {bestmoveLine(tableMove, MOVE_NONE)});
-    result = 1;
+    answer.best = tableMove;
+    answer.nodes = 1;
     return true;
   }
-  best = legal;
   return false;
 }
-
-}  // namespace
 
 std::string formatInfo(int depth, int selDepth, int score, uint32_t elapsed, uint64_t nodes, uint64_t tbHits,
                        uint64_t nps, const Move* pv, int pvLength, Move best) {
@@ -156,39 +117,17 @@ Move probeRootTablebase(Searcher& s) {
   return MOVE_NONE;
 }
 
-uint64_t think(Searcher& s, const SearchLimits& limits, int startDepth, bool ponder, bool silent) {
-  s.selDepth = 0;
-  s.bestPvLength = 0;
-  s.nodes.store(0, std::memory_order_relaxed);
-  s.tbHits.store(0, std::memory_order_relaxed);
-  s.checkCounter = 1023;
-  setUpSearch(s, limits, ponder, silent);
-  std::memset(s.pv, 0, sizeof s.pv);
-  s.limits.lastScore = 0;
-
-  // Immediate answers
-  Move best = MOVE_NONE;
-  if (s.isMain) {
-    uint64_t result;
-    if (answerAtOnce(s, limits, best, result)) {
-      s.ponderhitFlag.store(false, std::memory_order_relaxed);
-      return result;
-    }
-  }
-
+void think(Searcher& s, SearchAnswer& answer) {
   // The skill level caps the iteration depth.
   int cap = s.skillLevel == 20 ? MAX_PLY : MAX_PLY * s.skillLevel / 20;
-
-  startHelpers(s, limits);
 
   uint64_t nodeTotal = 0;
   uint64_t hitTotal = 0;
   uint64_t nps = 0;
   int lastScore = 0;
-  Move ponderMove = MOVE_NONE;
 
   // Iterative deepening with aspiration windows
-  for (s.rootDepth = startDepth; s.rootDepth < cap; ++s.rootDepth) {
+  for (s.rootDepth = 1; s.rootDepth < cap; ++s.rootDepth) {
     int delta = s.rootDepth < 4 ? MATE_SCORE : 5;
     int alpha = std::max(lastScore - delta, -MATE_SCORE);
     int beta = std::min(lastScore + delta, MATE_SCORE);
@@ -201,8 +140,8 @@ uint64_t think(Searcher& s, const SearchLimits& limits, int startDepth, bool pon
       s.bestPvLength = s.pvLength[0];
       std::memcpy(s.bestPv, s.pv[0], sizeof(Move) * size_t(s.bestPvLength));
       if (s.bestPvLength != 0 && s.bestPv[0] != MOVE_NONE) {
-        best = s.bestPv[0];
-        ponderMove = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
+        answer.best = s.bestPv[0];
+        answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
       }
 
       int widened = delta + delta / 2 + 2;
@@ -228,7 +167,8 @@ uint64_t think(Searcher& s, const SearchLimits& limits, int startDepth, bool pon
       }
       applyScoreDrop(s, lastScore);
       if (!(s.flags.load(std::memory_order_relaxed) & FLAG_SILENT))
-        printInfo(s, s.rootDepth, s.selDepth, lastScore, s.pv[0], s.pvLength[0], best, nodeTotal, hitTotal, nps);
+        printInfo(s, s.rootDepth, s.selDepth, lastScore, s.pv[0], s.pvLength[0], answer.best, nodeTotal, hitTotal,
+                  nps);
       // The speed printed with an iteration is the one measured after the
       // iteration before it.
       uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
@@ -236,9 +176,5 @@ uint64_t think(Searcher& s, const SearchLimits& limits, int startDepth, bool pon
     }
     if (iterationShouldStop(s)) break;
   }
-
-  finishHelpers(s);
-  if (s.isMain) answer(s, {bestmoveLine(best, ponderMove)});
-  s.ponderhitFlag.store(false, std::memory_order_relaxed);
-  return s.nodes.load(std::memory_order_relaxed);
+  answer.nodes = s.nodes.load(std::memory_order_relaxed);
 }

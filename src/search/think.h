@@ -8,9 +8,26 @@
 
 struct Searcher;
 
-// One search: immediate answers, iterative deepening with aspiration windows,
-// info lines and the bestmove answer on the main Searcher.
-uint64_t think(Searcher& s, const SearchLimits& limits, int startDepth, bool ponder, bool silent);
+// What a search answers. nodes is what the benchmark counts: the Searcher's
+// own nodes, 0 for a finished game, 1 for a move played without a search.
+struct SearchAnswer {
+  std::string gameResult;  // the result line of a finished game, else empty
+  Move best = MOVE_NONE;   // MOVE_NONE only when there is no legal move
+  Move ponder = MOVE_NONE;
+  uint64_t nodes = 0;
+};
+
+// The per-search state of a Searcher from the limits handed to it; a
+// helper's limits become infinite.
+void prepareSearch(Searcher& s, const SearchLimits& handed);
+// The answer that needs no search: the game is over, a single legal move
+// under clock limits, or a tablebase move. Otherwise false, with the legal
+// move of the game-result test as the answer so far.
+bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer);
+// Iterative deepening with aspiration windows until a limit, the skill
+// level's iteration cap or a stop ends it; the main Searcher prints one info
+// line per iteration. Improves the answer with each finished search call.
+void think(Searcher& s, SearchAnswer& answer);
 void printInfo(Searcher& s, int depth, int selDepth, int score, const Move* pv, int pvLength, Move best,
                uint64_t nodes, uint64_t tbHits, uint64_t nps);
 // The text of one "info" line; elapsed is the search time so far in ms.

@@ -8,9 +8,9 @@
 
 #include "board/platform.h"
 #include "board/position.h"
+#include "search/control.h"
 #include "search/limits.h"
 #include "search/searcher.h"
-#include "search/think.h"
 #include "search/tt.h"
 #include "uci/search_commands.h"
 
@@ -79,8 +79,9 @@ namespace {
 
 uint32_t runBenchmark(Searcher& main) {
   // The benchmark searches on this thread with the main Searcher, so the
-  // search thread must be idle first.
-  waitForIdleSearch(main);
+  // search thread must be idle first; it stays so, as the loop reads no
+  // command meanwhile.
+  waitUntilIdle(main);
 
   printLine("Running benchmark");
   // The table the user chose comes back, empty, once the benchmark is done.
@@ -90,7 +91,6 @@ uint32_t runBenchmark(Searcher& main) {
     abandon();
   }
   newGameCommand(main);
-  main.isMain = true;
 
   const std::vector<std::string> goTokens = {"go", "depth", "11"};
   uint64_t total = 0;
@@ -101,8 +101,7 @@ uint32_t runBenchmark(Searcher& main) {
       printLine("Fatal error: invalid parameters for go command");
       abandon();
     }
-    SearchLimits limits = goLimits;
-    total += think(main, limits, 1, false, true);
+    total += searchOnThisThread(main, goLimits, true);
     // Every position starts from an empty table and cleared ordering tables,
     // which makes the node total the same on every run.
     newGameCommand(main);

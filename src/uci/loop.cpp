@@ -7,6 +7,7 @@
 #include "board/bitops.h"
 #include "board/platform.h"
 #include "board/tokens.h"
+#include "search/control.h"
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "tuner/tuner.h"
@@ -23,7 +24,7 @@ namespace {
 // Position, the evaluation tables) only once the search thread is idle.
 template <typename Action>
 void idleThen(Searcher& main, Action action) {
-  auto idle = waitForIdleSearch(main);
+  auto idle = waitUntilIdle(main);
   action();
 }
 
@@ -39,15 +40,15 @@ constexpr Command Commands[] = {
     {"position", [](Searcher& main, const std::string& line) { positionCommand(main, splitTokens(line)); }},
     {"setoption", [](Searcher& main, const std::string& line) { setoptionCommand(main, line); }},
     {"isready", [](Searcher& main, const std::string&) { isreadyCommand(main); }},
-    {"stop", [](Searcher& main, const std::string&) { stopCommand(main); }},
-    {"ponderhit", [](Searcher& main, const std::string&) { ponderhitCommand(main); }},
+    {"stop", [](Searcher& main, const std::string&) { stopSearch(main); }},
+    {"ponderhit", [](Searcher& main, const std::string&) { ponderhit(main); }},
     {"quit", nullptr},  // ends the loop
     {"ucinewgame", [](Searcher& main, const std::string&) { newGameCommand(main); }},
     {"uci", [](Searcher&, const std::string&) { uciCommand(); }},
     {"tune", [](Searcher& main, const std::string&) { idleThen(main, [] { runTune(); }); }},
     {"eval", [](Searcher& main, const std::string&) { idleThen(main, [&] { evalCommand(main); }); }},
     {"bench", [](Searcher& main, const std::string&) { runBenchmark(main); }},
-    {"perft", [](Searcher& main, const std::string& line) { idleThen(main, [&] { perftCommand(main, splitTokens(line)); }); }},
+    {"perft", [](Searcher& main, const std::string& line) { perftCommand(main, splitTokens(line)); }},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "board/bitops.h"
 #include "board/platform.h"
+#include "search/control.h"
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
@@ -183,6 +184,6 @@ void setoptionCommand(Searcher& main, const std::string& line) {
   }
 
   // Options change what a search reads: never under a running one.
-  auto idle = waitForIdleSearch(main);
+  auto idle = waitUntilIdle(main);
   option->apply(main, value, number);
 }

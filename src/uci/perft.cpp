@@ -4,19 +4,22 @@
 #include "board/movetext.h"
 #include "board/platform.h"
 #include "board/tokens.h"
+#include "search/control.h"
 #include "search/searcher.h"
 
 // Counts leaves with the search's own generators and makeMove as the legality
 // filter, so the count checks exactly the code the search runs.
-uint64_t perft(Position& pos, int depth) {
+uint64_t perft(Position& pos, int depth, const std::atomic<uint8_t>* flags) {
   if (depth <= 0) return 1;
+  // A count that is being ended returns at once; the leaf loops never look.
+  if (flags && depth >= 2 && (flags->load(std::memory_order_relaxed) & FLAG_ENDING)) return 0;
   MoveList list;
   if (inCheck(pos)) generateEvasions(pos, list);
   else generateAll(pos, list);
   uint64_t nodes = 0;
   for (uint64_t i = 0; i < list.count; ++i) {
     if (!makeMove(pos, list.entries[i].move)) continue;
-    nodes += depth == 1 ? 1 : perft(pos, depth - 1);
+    nodes += depth == 1 ? 1 : perft(pos, depth - 1, flags);
     unmakeMove(pos);
   }
   return nodes;
@@ -38,18 +41,26 @@ void perftCommand(Searcher& main, const std::vector<std::string>& tokens) {
     printLine("Fatal error: invalid parameters for perft command");
     return;
   }
-  Position& pos = main.position;
-  MoveList list;
-  generateAll(pos, list);
-  uint64_t total = 0;
-  for (uint64_t i = 0; i < list.count; ++i) {
-    Move m = list.entries[i].move;
-    if (!makeMove(pos, m)) continue;
-    uint64_t nodes = perft(pos, depth - 1);
-    unmakeMove(pos);
-    total += nodes;
-    printLine(moveToUci(m) + ": " + std::to_string(nodes));
-  }
-  printLine("");
-  printLine("Nodes searched: " + std::to_string(total));
+  // The count runs on the search thread, so the loop still reads stop and
+  // quit, which end it.
+  startJob(main, waitUntilIdle(main), [&main, depth] {
+    Position& pos = main.position;
+    MoveList list;
+    generateAll(pos, list);
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < list.count; ++i) {
+      Move m = list.entries[i].move;
+      if (!makeMove(pos, m)) continue;
+      uint64_t nodes = perft(pos, depth - 1, &main.flags);
+      unmakeMove(pos);
+      if (main.flags.load(std::memory_order_relaxed) & FLAG_ENDING) {
+        printLine("info string perft stopped");
+        return;
+      }
+      total += nodes;
+      printLine(moveToUci(m) + ": " + std::to_string(nodes));
+    }
+    printLine("");
+    printLine("Nodes searched: " + std::to_string(total));
+  });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,8 +10,10 @@
 struct Searcher;
 
 // Leaf count of the legal move tree to the given depth, walked with
-// makeMove/unmakeMove like the search.
-uint64_t perft(Position& pos, int depth);
-// "perft D": one "MOVE: COUNT" line per legal move in generation order, an
-// empty line, then "Nodes searched: TOTAL".
+// makeMove/unmakeMove like the search. With flags, the count ends early
+// (with a partial result) once they have FLAG_STOP or FLAG_HALT.
+uint64_t perft(Position& pos, int depth, const std::atomic<uint8_t>* flags = nullptr);
+// "perft D" on the search thread: one "MOVE: COUNT" line per legal move in
+// generation order, an empty line, then "Nodes searched: TOTAL"; a stop or
+// quit ends it with "info string perft stopped" instead of the rest.
 void perftCommand(Searcher& main, const std::vector<std::string>& tokens);

@@ -5,6 +5,7 @@
 #include "board/movetext.h"
 #include "board/platform.h"
 #include "board/position.h"
+#include "search/control.h"
 #include "search/searcher.h"
 #include "uci/search_commands.h"
 
@@ -30,7 +31,7 @@ void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
     return;
   }
   // The search thread must be done with the Positions before they change.
-  auto idle = waitForIdleSearch(main);
+  auto idle = waitUntilIdle(main);
   auto moves = std::find(tokens.begin() + 2, tokens.end(), "moves");
 
   if (tokens[1] == "fen") {

@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "board/tokens.h"
+#include "search/control.h"
 #include "search/searcher.h"
 #include "uci/perft.h"
 
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(File, PerftTable, testing::ValuesIn(readPerftFile()));
 std::string runCommand(Searcher& main, const std::string& line) {
   testing::internal::CaptureStdout();
   perftCommand(main, splitTokens(line));
+  waitForSearchEnd(main);
   return testing::internal::GetCapturedStdout();
 }
 

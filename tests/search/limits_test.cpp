@@ -195,26 +195,40 @@ TEST_F(CheckStopTest, ClockAppliesOnlyToTimedSearchesWithoutOtherLimits) {
   }
 }
 
-TEST_F(CheckStopTest, StopBitsAndAbortEndTheSearch) {
+TEST_F(CheckStopTest, StopAndHaltBitsEndTheSearch) {
   s->limits.infinite = true;
-  s->flags = FLAG_INFINITE | FLAG_STOP;
-  EXPECT_TRUE(checkStop(*s));
-
-  s->flags = FLAG_INFINITE;
-  s->abortFlag = true;
-  EXPECT_TRUE(checkStop(*s));
-  EXPECT_TRUE(s->flags & FLAG_HALT);
+  for (uint8_t bit : {FLAG_STOP, FLAG_HALT}) {
+    s->flags = FLAG_INFINITE | bit;
+    EXPECT_TRUE(checkStop(*s)) << int(bit);
+  }
 }
 
-TEST_F(CheckStopTest, PonderhitBringsBackTheSavedLimits) {
-  s->limits.infinite = true;
-  s->savedLimits.nodeLimit = 500;
+// A ponder search keeps the limits of its go command; they apply once
+// ponderhit has made the search timed, and not before.
+TEST_F(CheckStopTest, PonderSearchAppliesItsLimitsOnlyAfterPonderhit) {
+  s->limits.nodeLimit = 500;
   s->nodes = 600;
-  s->flags = FLAG_TIMED | FLAG_PONDERHIT;
+  s->flags = FLAG_INFINITE;
+  EXPECT_FALSE(checkStop(*s));
+  s->limits.nodeLimit = 0;
+  s->limits.hardTime = 0;
+  s->checkCounter = 1023;
+  EXPECT_FALSE(checkStop(*s));
+  s->limits.depthLimit = 1;
+  s->rootDepth = 9;
+  EXPECT_FALSE(iterationShouldStop(*s));
+  // Nor does a falling score stretch the budgets while pondering.
+  s->limits.softTime = 100;
+  applyScoreDrop(*s, -500);
+  EXPECT_EQ(s->limits.softTime, 100u);
+  EXPECT_EQ(s->limits.lastScore, 0);
+
+  s->flags = FLAG_TIMED;  // ponderhit
+  EXPECT_TRUE(iterationShouldStop(*s));
+  s->flags = FLAG_TIMED;
+  s->limits.depthLimit = 0;
+  s->limits.nodeLimit = 500;
   EXPECT_TRUE(checkStop(*s));
-  EXPECT_EQ(s->limits.nodeLimit, 500u);
-  EXPECT_FALSE(s->limits.infinite);
-  EXPECT_FALSE(s->flags & FLAG_PONDERHIT);
 }
 
 TEST(ScoreDrop, ExtendsSoftTimeFromDepthEightUpToTheHardTime) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "search/control.h"
 #include "search/ordering.h"
 #include "search/searcher.h"
 

@@ -9,9 +9,9 @@
 #include "board/zobrist.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
+#include "search/control.h"
 #include "search/limits.h"
 #include "search/searcher.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace {
@@ -23,11 +23,10 @@ TEST(SearcherRecord, ConstructionDefaults) {
   EXPECT_EQ(s->skillLevel, 20);
   EXPECT_EQ(s->tbProbeDepth, 0);
   EXPECT_EQ(s->helperCount, 0u);
-  EXPECT_EQ(s->goSignal.load(), 0);
+  EXPECT_FALSE(s->thread.busy.load());
   EXPECT_FALSE(s->isMain);
-  EXPECT_FALSE(s->searchThread);
   EXPECT_EQ(s->limits.softTime, 1000u);
-  EXPECT_EQ(s->savedLimits.hardTime, 1000u);
+  EXPECT_EQ(s->limits.hardTime, 1000u);
   EXPECT_EQ(s->position.undoCount, 0);
   EXPECT_EQ(s->moveLists[MAX_PLY - 1].count, 0u);
   EXPECT_EQ(s->followUpHistory[PIECE_CODES - 1][63][PIECE_CODES - 1][63], 0);
@@ -92,11 +91,11 @@ TEST_F(HelperTest, HelpersSearchUntilTheMainSearchFinishes) {
   setHelperCount(*main, 2);
   SearchLimits limits;
   ASSERT_TRUE(parseGoLimits(limits, splitTokens("go depth 7"), true));
-  uint64_t nodes = think(*main, limits, 1, false, true);
+  uint64_t nodes = searchOnThisThread(*main, limits, true);
   EXPECT_GT(nodes, 0u);
   for (uint32_t i = 0; i < 2; ++i) {
     Searcher& helper = main->helpers[i];
-    EXPECT_EQ(helper.goSignal.load(), 0) << "helper " << i << " still searching";
+    EXPECT_FALSE(helper.thread.busy.load()) << "helper " << i << " still searching";
     EXPECT_GT(helper.nodes.load(), 0u) << "helper " << i << " never searched";
     EXPECT_TRUE(helper.flags.load() & FLAG_HALT);
   }

@@ -13,6 +13,7 @@
 #include "board/zobrist.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
+#include "search/control.h"
 #include "search/limits.h"
 #include "search/searcher.h"
 #include "search/think.h"
@@ -78,9 +79,8 @@ class ThinkTest : public ::testing::Test {
     EXPECT_TRUE(setFen(s->position, fen)) << fen;
     SearchLimits limits;
     EXPECT_TRUE(parseGoLimits(limits, splitTokens(go), s->position.stm == WHITE));
-    s->flags = 0;
     testing::internal::CaptureStdout();
-    uint64_t n = think(*s, limits, 1, false, false);
+    uint64_t n = searchOnThisThread(*s, limits, false);
     if (nodes) *nodes = n;
     return lines(testing::internal::GetCapturedStdout());
   }
@@ -182,12 +182,11 @@ TEST_F(ThinkTest, MateScores) {
 }
 
 TEST_F(ThinkTest, SilentSearchPrintsNothing) {
-  s->flags = 0;
   ASSERT_TRUE(setFen(s->position, START_FEN));
   SearchLimits limits;
   ASSERT_TRUE(parseGoLimits(limits, splitTokens("go depth 4"), true));
   testing::internal::CaptureStdout();
-  uint64_t nodes = think(*s, limits, 1, false, true);
+  uint64_t nodes = searchOnThisThread(*s, limits, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_GT(nodes, 0u);
   EXPECT_EQ(s->rootDepth, 4);

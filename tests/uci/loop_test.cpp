@@ -164,7 +164,7 @@ TEST(CommandLoop, RunsCommandsFromAStream) {
     int answers;
   };
   const Case cases[] = {
-      {"position startpos moves e2e4 e7e5\r\nperft 1\r\nquit\r\nperft 1\n", "Nodes searched: 29", 0},
+      {"position startpos moves e2e4 e7e5\r\nperft 1\r\nisready\r\nquit\r\nperft 1\n", "readyok", 0},
       {"position startpos\ngo infinite\n", "Unknown command. Good bye.", 0},
       {"go ponder wtime 1000 btime 1000\nsetoption name Threads value 3\ngo infinite\nquit\n", "", 1},
       {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nquit\n", "", 0},

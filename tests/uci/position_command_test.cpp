@@ -10,6 +10,7 @@
 #include "board/zobrist.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
+#include "search/control.h"
 #include "search/searcher.h"
 #include "support/engine_process.h"
 #include "uci/position_command.h"

@@ -168,6 +168,44 @@ TEST_F(SearchCommands, GoDuringATimedSearchWaitsForIt) {
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
+// Commands that change what a search reads stop a running search first, so
+// the loop goes on reading: the search answers, then the command runs.
+TEST_F(SearchCommands, CommandsThatNeedTheSearchIdleStopItFirst) {
+  for (const char* command : {"position startpos moves e2e4", "setoption name Hash value 2", "ucinewgame",
+                              "eval", "perft 1", "setoption name Threads value 2", "setoption name Threads value 1"}) {
+    for (const char* go : {"go depth 60", "go nodes 2000000000", "go wtime 3600000 btime 3600000"}) {
+      SCOPED_TRACE(std::string(go) + ", then " + command);
+      engine.send(std::string("position startpos\n") + go + "\n");
+      engine.readUntil("info depth 2 ");
+      engine.send(std::string(command) + "\nisready\n");
+      auto lines = withoutInfo(engine.readUntil("readyok", 5000));
+      ASSERT_FALSE(lines.empty());
+      EXPECT_TRUE(startsWith(lines.front(), "bestmove ")) << lines.front();
+      EXPECT_EQ(countStarting(lines, "bestmove "), 1);
+    }
+  }
+}
+
+// A perft runs on the search thread: stop and quit end it, other commands
+// wait for its count.
+TEST_F(SearchCommands, PerftEndsOnStopOrQuit) {
+  engine.send("position startpos\nperft 3\nisready\n");
+  auto lines = engine.readUntil("readyok");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: 8902");
+
+  engine.send("perft 9\n");
+  pause(200);
+  engine.send("stop\n");
+  EXPECT_EQ(withoutInfo(engine.readUntil("info string perft stopped", 3000)), std::vector<std::string>{});
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+
+  engine.send("perft 9\n");
+  pause(200);
+  engine.send("quit\n");
+  EXPECT_EQ(engine.wait(3000), 0);
+}
+
 TEST_F(SearchCommands, GoWithAMissingValueStartsNothing) {
   engine.send("position startpos\n");
   for (const char* go : {"go depth", "go wtime", "go wtime 1000 btime", "go ponder movetime", "go nodes"}) {

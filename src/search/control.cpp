@@ -1,0 +1,175 @@
+#include "search/control.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "board/movetext.h"
+#include "board/platform.h"
+#include "search/limits.h"
+#include "search/searcher.h"
+#include "search/think.h"
+
+namespace {
+
+// Each helper searches the main Searcher's root with the same limits until
+// the main search halts it.
+void startHelpers(Searcher& main) {
+  for (uint32_t i = 0; i < main.helperCount; ++i) {
+    Searcher& helper = main.helpers[i];
+    auto idle = helper.thread.waitUntilIdle();
+    // Counted from 0 before the thread wakes: the main search adds them up.
+    helper.nodes.store(0, std::memory_order_relaxed);
+    helper.tbHits.store(0, std::memory_order_relaxed);
+    helper.limits = main.limits;
+    helper.skillLevel = main.skillLevel;
+    helper.tbProbeDepth = main.tbProbeDepth;
+    helper.startTime.store(main.startTime.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    helper.flags.store(main.flags.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    helper.thread.start(std::move(idle), [&helper] {
+      SearchAnswer unused;
+      prepareSearch(helper, helper.limits);
+      think(helper, unused);
+    });
+  }
+}
+
+void haltHelpers(Searcher& main) {
+  for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
+}
+
+void finishHelpers(Searcher& main) {
+  haltHelpers(main);
+  for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].thread.waitUntilIdle();
+}
+
+void printAnswer(const SearchAnswer& answer) {
+  if (!answer.gameResult.empty()) {
+    printLine(answer.gameResult);
+    printLine("");
+  }
+  // A GUI waits for a bestmove even when there is no move to play.
+  std::string line = "bestmove " + (answer.best != MOVE_NONE ? moveToUci(answer.best) : std::string("0000"));
+  if (answer.ponder != MOVE_NONE) line += " ponder " + moveToUci(answer.ponder);
+  printLine(line);
+}
+
+// One search of the main Searcher, from its limits and flags to the
+// answer: at once when the position needs no search, else iterative
+// deepening with the helpers searching beside it. A ponder or infinite
+// search then sleeps until stop or ponderhit releases the answer.
+uint64_t runSearch(Searcher& main) {
+  SearchAnswer answer;
+  prepareSearch(main, main.limits);
+  if (!answerAtOnce(main, main.limits, answer)) {
+    startHelpers(main);
+    think(main, answer);
+    finishHelpers(main);
+  }
+  main.thread.waitForRelease([&] {
+    uint8_t f = main.flags.load(std::memory_order_relaxed);
+    return !(f & FLAG_INFINITE) || (f & FLAG_ENDING);
+  });
+  if (!(main.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) printAnswer(answer);
+  return answer.nodes;
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> waitForSearchEnd(Searcher& main) { return main.thread.waitUntilIdle(); }
+
+std::unique_lock<std::mutex> waitUntilIdle(Searcher& main) {
+  if (main.thread.busy.load(std::memory_order_relaxed) && main.thread.handedSearch) stopSearch(main);
+  return main.thread.waitUntilIdle();
+}
+
+bool endsOnlyOnCommand(const Searcher& main) {
+  return main.thread.busy.load(std::memory_order_relaxed) && (main.thread.handedUntilStop || main.thread.handedPonder);
+}
+
+void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const SearchLimits& limits, bool ponder) {
+  // The clock runs from the hand-over, and the flags are set here, so a
+  // stop or ponderhit sent before the thread wakes is never lost.
+  main.isMain = true;
+  main.limits = limits;
+  main.startTime.store(nowMs(), std::memory_order_relaxed);
+  main.flags.store((ponder || limits.infinite) ? FLAG_INFINITE : FLAG_TIMED, std::memory_order_relaxed);
+  main.thread.handedSearch = true;
+  main.thread.handedUntilStop = limits.infinite;
+  main.thread.handedPonder = ponder;
+  if (!main.thread.start(std::move(idle), [&main] { runSearch(main); }))
+    printLine("Fatal error: unable to start the search thread");
+}
+
+void startJob(Searcher& main, std::unique_lock<std::mutex> idle, std::function<void()> job) {
+  main.flags.store(0, std::memory_order_relaxed);
+  main.thread.handedSearch = false;
+  main.thread.handedUntilStop = false;
+  main.thread.handedPonder = false;
+  if (!main.thread.start(std::move(idle), std::move(job))) printLine("Fatal error: unable to start the search thread");
+}
+
+void stopSearch(Searcher& main) {
+  main.thread.handedUntilStop = false;
+  main.thread.handedPonder = false;
+  haltHelpers(main);
+  main.flags.fetch_or(FLAG_STOP, std::memory_order_relaxed);
+  main.thread.release();
+}
+
+void ponderhit(Searcher& main) {
+  if (!main.thread.busy.load(std::memory_order_relaxed) || !main.thread.handedPonder) return;
+  main.thread.handedPonder = false;
+  main.startTime.store(nowMs(), std::memory_order_relaxed);
+  // One atomic step from pondering to the timed search; a stop or quit
+  // already sent stays.
+  uint8_t old = main.flags.load(std::memory_order_relaxed);
+  while (!main.flags.compare_exchange_weak(old, uint8_t((old & (FLAG_ENDING | FLAG_SILENT)) | FLAG_TIMED),
+                                           std::memory_order_relaxed)) {
+  }
+  main.thread.release();
+}
+
+void quitSearch(Searcher& main) {
+  if (main.thread.busy.load(std::memory_order_relaxed)) {
+    main.flags.fetch_or(FLAG_SILENT, std::memory_order_relaxed);
+    stopSearch(main);
+  }
+  main.thread.waitUntilIdle();
+}
+
+uint64_t searchOnThisThread(Searcher& main, const SearchLimits& limits, bool silent) {
+  main.isMain = true;
+  main.limits = limits;
+  main.startTime.store(nowMs(), std::memory_order_relaxed);
+  main.flags.store(silent ? FLAG_SILENT | FLAG_TIMED : FLAG_TIMED, std::memory_order_relaxed);
+  return runSearch(main);
+}
+
+void setHelperCount(Searcher& main, uint32_t n) {
+  if (n == main.helperCount) return;
+  // Destroying the old helpers ends their threads.
+  main.helpers.reset();
+  main.helperCount = 0;
+  if (n == 0) return;
+
+  Searcher* helpers = new (std::nothrow) Searcher[n];
+  if (!helpers) {
+    printLine("Fatal error: unable to allocate memory for search threads");
+    return;
+  }
+  main.helpers.reset(helpers);
+  main.helperCount = n;
+  // A new helper searches the position the main Searcher has now, so a go
+  // without a fresh position command still searches the right one. Its
+  // thread starts now, so a system that gives no more threads is known at
+  // once: the search then goes on with the helpers that run.
+  for (uint32_t i = 0; i < n; ++i) {
+    main.helpers[i].position = main.position;
+    if (!main.helpers[i].thread.start(main.helpers[i].thread.waitUntilIdle(), [] {})) {
+      main.helperCount = i;
+      printLine("Fatal error: unable to start search threads");
+      return;
+    }
+  }
+}

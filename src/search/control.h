@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+struct Searcher;
+struct SearchLimits;
+
+// The life of a search, from the go hand-over to the answer, and the few
+// calls by which the command loop steers it. Every call here runs on the
+// command thread except the search itself.
+
+// Waits until the main search thread has ended what it runs, without
+// stopping it, and returns the lock that keeps it idle.
+std::unique_lock<std::mutex> waitForSearchEnd(Searcher& main);
+// Stops a running search, then waits as waitForSearchEnd: for the commands
+// that change what a search reads. A stopped search still answers; a job
+// (perft) is waited for.
+std::unique_lock<std::mutex> waitUntilIdle(Searcher& main);
+// True while the running search or job ends only on a command (stop, or
+// ponderhit for a ponder search): waiting for its end would wait for ever.
+bool endsOnlyOnCommand(const Searcher& main);
+
+// Hands a search of the main Searcher's position to the main search thread
+// and returns at once; the thread answers with info lines and bestmove.
+void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const SearchLimits& limits, bool ponder);
+// Runs a job that polls the main Searcher's FLAG_STOP (perft) on the main
+// search thread; it ends by itself, or on stop or quit.
+void startJob(Searcher& main, std::unique_lock<std::mutex> idle, std::function<void()> job);
+// The search, or the job, ends and answers; its helpers end with it.
+void stopSearch(Searcher& main);
+// A ponder search becomes the timed search its go command described, timed
+// from now. Nothing happens unless a ponder search is waiting for it.
+void ponderhit(Searcher& main);
+// Ends a running search without an answer and waits until it has.
+void quitSearch(Searcher& main);
+
+// The whole search on the calling thread, helpers included, with the limits
+// of its go command; silent prints nothing. Returns the answer's node count
+// (the benchmark's sum).
+uint64_t searchOnThisThread(Searcher& main, const SearchLimits& limits, bool silent);
+
+// Replaces the helpers by n new ones, each with its thread, searching the
+// main Searcher's position; the search must be idle.
+void setHelperCount(Searcher& main, uint32_t n);
