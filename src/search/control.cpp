@@ -83,6 +83,10 @@ std::unique_lock<std::mutex> waitUntilIdle(Searcher& main) {
   return main.thread.waitUntilIdle();
 }
 
+void waitForJob(Searcher& main) {
+  if (!main.thread.busy.load(std::memory_order_relaxed) || !main.thread.handedSearch) main.thread.waitUntilIdle();
+}
+
 bool endsOnlyOnCommand(const Searcher& main) {
   return main.thread.busy.load(std::memory_order_relaxed) && (main.thread.handedUntilStop || main.thread.handedPonder);
 }
@@ -95,7 +99,7 @@ void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const Search
   main.startTime.store(nowMs(), std::memory_order_relaxed);
   main.flags.store((ponder || limits.infinite) ? FLAG_INFINITE : FLAG_TIMED, std::memory_order_relaxed);
   main.thread.handedSearch = true;
-  main.thread.handedUntilStop = limits.infinite;
+  main.thread.handedUntilStop = limits.infinite || limits.mateIn != 0;
   main.thread.handedPonder = ponder;
   if (!main.thread.start(std::move(idle), [&main] { runSearch(main); }))
     printLine("Fatal error: unable to start the search thread");

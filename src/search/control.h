@@ -18,6 +18,8 @@ std::unique_lock<std::mutex> waitForSearchEnd(Searcher& main);
 // that change what a search reads. A stopped search still answers; a job
 // (perft) is waited for.
 std::unique_lock<std::mutex> waitUntilIdle(Searcher& main);
+// Waits for a running job (perft) to end; a search is left running.
+void waitForJob(Searcher& main);
 // True while the running search or job ends only on a command (stop, or
 // ponderhit for a ponder search): waiting for its end would wait for ever.
 bool endsOnlyOnCommand(const Searcher& main);

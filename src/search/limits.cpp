@@ -57,7 +57,8 @@ bool ending(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) 
 
 }  // namespace
 
-bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove) {
+bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove,
+                   uint32_t moveOverhead) {
   limits = SearchLimits{};
   // A go with no limit at all searches until stop, like an infinite one.
   bool limited = false;
@@ -69,7 +70,7 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
     }
     bool ownIncrement = (word == "winc" && whiteToMove) || (word == "binc" && !whiteToMove);
     bool takesValue = ownIncrement || word == "depth" || word == "nodes" || word == "movetime" ||
-                      word == "movestogo" || word == "wtime" || word == "btime";
+                      word == "movestogo" || word == "wtime" || word == "btime" || word == "mate";
     limited = limited || takesValue || word == "winc" || word == "binc";
     if (!takesValue) continue;
     if (i + 1 >= tokens.size()) return false;
@@ -88,7 +89,9 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
       limits.moveTime = readCount(value);
       break;
     }
-    if (word == "movestogo") {
+    if (word == "mate") {
+      limits.mateIn = readCount(value);
+    } else if (word == "movestogo") {
       limits.movesToGo = readCount(value);
     } else if (ownIncrement) {
       limits.increment = readCount(value);
@@ -99,6 +102,8 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
     }
   }
   if (!limited) limits.infinite = true;
+  // The time the GUI and the pipe lose on every move is off the clock.
+  limits.timeLeft -= std::min(limits.timeLeft, moveOverhead);
   computeBudgets(limits);
   return true;
 }
@@ -121,7 +126,7 @@ bool checkStop(Searcher& s) {
   s.checkCounter = (s.checkCounter + 1) % 1024;
   if (s.checkCounter == 0) {
     uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
-    bool clockLimited = !l.infinite && l.depthLimit == 0 && l.nodeLimit == 0;
+    bool clockLimited = !l.infinite && l.depthLimit == 0 && l.nodeLimit == 0 && l.mateIn == 0;
     if ((s.flags.load(std::memory_order_relaxed) & FLAG_TIMED) && clockLimited && elapsed >= l.hardTime)
       s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
   }
@@ -148,9 +153,11 @@ bool iterationShouldStop(Searcher& s) {
   bool stop;
   if (l.infinite || (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE))
     stop = false;
+  else if (l.mateIn != 0 && l.lastScore >= MATE_SCORE - int(2 * std::min(l.mateIn, uint32_t(MAX_PLY)) - 1))
+    stop = true;  // a mate in mateIn moves or less
   else if (l.depthLimit != 0)
     stop = s.rootDepth >= l.depthLimit;
-  else if (l.nodeLimit == 0)
+  else if (l.nodeLimit == 0 && l.mateIn == 0)
     stop = nowMs() - s.startTime.load(std::memory_order_relaxed) >= l.softTime;
   else
     stop = false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "board/types.h"
+
 struct Searcher;
 
 struct SearchLimits {
@@ -18,15 +20,31 @@ struct SearchLimits {
   uint32_t timeLeft = 0;
   uint32_t opponentTime = 0;
   int32_t lastScore = 0;
+  // "mate N": the search ends once it has found a mate in N moves or less.
+  uint32_t mateIn = 0;
+  // "searchmoves": the root searches only these moves (all when none).
+  uint32_t searchMoveCount = 0;
+  Move searchMoves[MAX_MOVES];
 };
+
+// True when the root may search the move under these limits.
+inline bool rootMayTry(const SearchLimits& limits, Move m) {
+  if (limits.searchMoveCount == 0) return true;
+  for (uint32_t i = 0; i < limits.searchMoveCount; ++i)
+    if (limits.searchMoves[i] == m) return true;
+  return false;
+}
 
 // The limits of the last "go" or benchmark position, written by the command
 // thread only.
 extern SearchLimits goLimits;
 
 // Fills the record from the tokens of a go command (tokens[0] = "go") and
-// computes the time budgets; false when a value-taking word has no value.
-bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove);
+// computes the time budgets, with moveOverhead ms taken off the clock first;
+// false when a value-taking word has no value. The moves of "searchmoves"
+// need the position: the go command reads them.
+bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove,
+                   uint32_t moveOverhead = 0);
 
 // True when the search must end now; called at every node.
 bool checkStop(Searcher& s);

@@ -224,7 +224,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     const Move m = pickMove(list, i);
     const bool quiet = isQuiet(m);
     noisyLeft -= !quiet;
-    if (m == excluded) continue;
+    if (m == excluded || (isRoot && !rootMayTry(s.limits, m))) continue;
     int32_t butterfly = 0;
     int32_t counter = 0;
     int32_t followUp = 0;

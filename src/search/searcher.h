@@ -74,6 +74,8 @@ struct Searcher {
   Position position;
   PawnTable pawnTable;
   int32_t skillLevel = 20;
+  // Main Searcher only: the "Move Overhead" option, ms off every clock.
+  uint32_t moveOverhead = 10;
 
   uint32_t helperCount = 0;
   std::unique_ptr<Searcher[]> helpers;

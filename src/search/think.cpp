@@ -51,13 +51,15 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
     return true;
   }
   answer.gameResult.clear();
+  // With searchmoves the answer so far is the first of them that is legal.
   answer.best = legal;
+  for (uint32_t i = handed.searchMoveCount; i > 0; --i) answer.best = handed.searchMoves[i - 1];
   if (legalCount == 1 && !handed.infinite && handed.moveTime == 0) {
     answer.nodes = 1;
     return true;
   }
   Move tableMove = probeRootTablebase(s);
-  if (tableMove != MOVE_NONE) {
+  if (tableMove != MOVE_NONE && rootMayTry(handed, tableMove)) {
     answer.best = tableMove;
     answer.nodes = 1;
     return true;

@@ -43,6 +43,8 @@ constexpr Command Commands[] = {
     {"stop", [](Searcher& main, const std::string&) { stopSearch(main); }},
     {"ponderhit", [](Searcher& main, const std::string&) { ponderhit(main); }},
     {"quit", nullptr},  // ends the loop
+    {"debug", [](Searcher&, const std::string&) {}},     // accepted; there is no debug output
+    {"register", [](Searcher&, const std::string&) {}},  // accepted; nothing needs registering
     {"ucinewgame", [](Searcher& main, const std::string&) { newGameCommand(main); }},
     {"uci", [](Searcher&, const std::string&) { uciCommand(); }},
     {"tune", [](Searcher& main, const std::string&) { idleThen(main, [] { runTune(); }); }},
@@ -55,10 +57,13 @@ constexpr Command Commands[] = {
 
 int runCommands(Searcher& main, std::istream& input) {
   std::string line;
-  while (true) {
-    // The line is used as read, without its line end (LF or CR LF): a
-    // leading blank stays part of it. End of input reads as an empty line.
-    readLine(input, line);
+  // The line is used without its line end (LF or CR LF) and its leading
+  // blanks. A line that no command word begins is ignored, as the protocol
+  // asks; only the end of input and "quit" end the loop.
+  while (readLine(input, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    line.erase(0, start);
     const Command* command = nullptr;
     for (const Command& c : Commands) {
       if (line.starts_with(c.word)) {
@@ -67,16 +72,14 @@ int runCommands(Searcher& main, std::istream& input) {
       }
     }
     if (!command) {
-      printLine("Unknown command. Good bye.");
-      quitSearch(main);
-      return 0;
+      printLine("info string Unknown command " + line.substr(0, line.find_first_of(" \t")));
+      continue;
     }
-    if (!command->run) {
-      quitSearch(main);
-      return 0;
-    }
+    if (!command->run) break;
     command->run(main, line);
   }
+  quitSearch(main);
+  return 0;
 }
 
 int uciLoop(Searcher& main) {

@@ -6,9 +6,10 @@ struct Searcher;
 
 inline constexpr const char* ENGINE_VERSION = "2.6.0";
 
-// Runs the commands read from input, matched by prefix, until "quit", an
-// unknown command or the end of input; returns the exit status with no
-// search running and no answer printed for a search that was still running.
+// Runs the commands read from input, matched by prefix, until "quit" or the
+// end of input; a line no command word begins is ignored with an info
+// string. Returns the exit status with no search running and no answer
+// printed for a search that was still running.
 int runCommands(Searcher& main, std::istream& input);
 
 // Prints the banner, allocates the start-up table and runs the commands of

@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class OptionType { SPIN, CHECK, STRING };
+enum class OptionType { SPIN, CHECK, STRING, BUTTON };
 
 // One engine option as the uci reply announces it. A spin value reaches
 // apply clamped to min..max; every value reaches it as text too.
@@ -33,10 +33,16 @@ struct EngineOption {
 constexpr EngineOption Options[] = {
     {"Hash", OptionType::SPIN, "128", 1, 1048576,
      [](Searcher& main, const std::string&, int32_t megabytes) {
-       if (!resize(double(megabytes), int(main.helperCount) + 1)) {
+       // A size the machine cannot give keeps the size there was, emptied:
+       // ending the engine on a typo would lose the GUI's session.
+       const uint64_t before = TT.clusterCount;
+       if (resize(double(megabytes), int(main.helperCount) + 1)) return;
+       if (before == 0 || !allocateClusters(before)) {
          printLine("Fatal error: unable to allocate memory for transposition table");
          endProcess(1);
        }
+       printLine("info string Hash " + std::to_string(megabytes) + " MB cannot be had; the table keeps its " +
+                 std::to_string(before / TT_CLUSTERS_PER_MB) + " MB");
      }},
     {"Threads", OptionType::SPIN, "1", 1, 1024,
      [](Searcher& main, const std::string&, int32_t n) { setHelperCount(main, uint32_t(n - 1)); }},
@@ -49,6 +55,10 @@ constexpr EngineOption Options[] = {
     {"Ponder", OptionType::CHECK, "false", 0, 0, [](Searcher&, const std::string&, int32_t) {}},
     {"Skill Level", OptionType::SPIN, "20", 0, 20,
      [](Searcher& main, const std::string&, int32_t level) { main.skillLevel = level; }},
+    {"Move Overhead", OptionType::SPIN, "10", 0, 5000,
+     [](Searcher& main, const std::string&, int32_t ms) { main.moveOverhead = uint32_t(ms); }},
+    {"Clear Hash", OptionType::BUTTON, "", 0, 0,
+     [](Searcher& main, const std::string&, int32_t) { clear(int(main.helperCount) + 1); }},
 };
 
 // The Hash option's default is the table the engine starts with.
@@ -114,6 +124,9 @@ void announce(const EngineOption& o) {
     case OptionType::STRING:
       line += " type string default " + std::string(o.defaultText);
       break;
+    case OptionType::BUTTON:
+      line += " type button";
+      break;
   }
   printLine(line);
 }
@@ -131,6 +144,23 @@ void setoptionCommand(Searcher& main, const std::string& line) {
   const char* invalid = "Fatal error: invalid parameters for setoption command";
   const std::vector<Word> words = wordsOf(line);
   auto word = [&](size_t i) { return std::string_view(line).substr(words[i].begin, words[i].end - words[i].begin); };
+  auto find = [](std::string_view name) -> const EngineOption* {
+    for (const EngineOption& o : Options)
+      if (sameName(o.name, name)) return &o;
+    return nullptr;
+  };
+
+  // A button has a name and no value: "setoption name Clear Hash".
+  if (words.size() >= 3 && word(1) == "name") {
+    std::string name(word(2));
+    for (size_t i = 3; i < words.size(); ++i) name += " " + std::string(word(i));
+    const EngineOption* button = find(name);
+    if (button && button->type == OptionType::BUTTON) {
+      auto idle = waitUntilIdle(main);
+      button->apply(main, "", 0);
+      return;
+    }
+  }
   if (words.size() < 5 || (word(1) != "name" && word(3) != "value")) {
     printLine(invalid);
     return;
@@ -161,9 +191,7 @@ void setoptionCommand(Searcher& main, const std::string& line) {
     value = line.substr(words[valueAt + 1].begin);
   }
 
-  const EngineOption* option = nullptr;
-  for (const EngineOption& o : Options)
-    if (sameName(o.name, name)) option = &o;
+  const EngineOption* option = find(name);
   if (!option) {
     printLine("Unknown option " + name);
     return;

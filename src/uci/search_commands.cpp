@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/movetext.h"
 #include "board/platform.h"
 #include "board/position.h"
 #include "search/control.h"
@@ -22,6 +23,22 @@ void resetSearchTables(Searcher& s) {
   std::memset(s.pvLength, 0, sizeof s.pvLength);
 }
 
+// The words of the go command that end a "searchmoves" list.
+constexpr const char* GoWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc", "movestogo",
+                                   "depth", "nodes", "mate", "movetime", "infinite"};
+
+// The legal moves after "searchmoves", up to the next go word; a move text
+// that is no legal move is left out.
+void readSearchMoves(SearchLimits& limits, const std::vector<std::string>& tokens, Position& pos) {
+  auto at = std::find(tokens.begin(), tokens.end(), "searchmoves");
+  if (at == tokens.end()) return;
+  for (++at; at != tokens.end(); ++at) {
+    if (std::find(std::begin(GoWords), std::end(GoWords), *at) != std::end(GoWords)) break;
+    const Move m = parseMove(*at, pos);
+    if (m != MOVE_NONE && limits.searchMoveCount < MAX_MOVES) limits.searchMoves[limits.searchMoveCount++] = m;
+  }
+}
+
 }  // namespace
 
 void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
@@ -34,10 +51,11 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
   // A timed search still running keeps the Searcher until it has answered;
   // only then may its position and limits be read.
   auto idle = waitForSearchEnd(main);
-  if (!parseGoLimits(goLimits, tokens, main.position.stm == WHITE)) {
+  if (!parseGoLimits(goLimits, tokens, main.position.stm == WHITE, main.moveOverhead)) {
     printLine("Fatal error: invalid parameters for go command");
     return;
   }
+  readSearchMoves(goLimits, tokens, main.position);
   ++TT.generation;
   // "ponder" may stand anywhere among the words of the go command.
   bool ponder = std::find(tokens.begin() + 1, tokens.end(), "ponder") != tokens.end();
@@ -45,7 +63,9 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
 }
 
 void isreadyCommand(Searcher& main) {
-  waitUntilIdle(main);
+  // A GUI asks during analysis too: a running search goes on. A job such as
+  // perft is waited for, so readyok follows its output.
+  waitForJob(main);
   printLine("readyok");
 }
 

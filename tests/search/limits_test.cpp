@@ -74,6 +74,30 @@ TEST(GoLimits, MoveTimeNeverExceedsTheClockLessTheReserve) {
   EXPECT_EQ(l.softTime, 50u);
 }
 
+// Move Overhead comes off the clock before the planning, and never takes it
+// below zero.
+TEST(GoLimits, MoveOverheadComesOffTheClock) {
+  struct Case {
+    const char* line;
+    uint32_t overhead;
+    uint32_t timeLeft;
+    uint32_t hardTime;
+  };
+  const Case cases[] = {
+      {"go wtime 60000 btime 60000 winc 1000", 0, 59900, 6490},
+      {"go wtime 60000 btime 60000 winc 1000", 1000, 58900, 6390},
+      {"go wtime 150 btime 150", 100, 50, 5},
+      {"go wtime 150 btime 150 winc 1000", 5000, 0, 0},
+      {"go movetime 500 wtime 100", 5000, 0, 500},
+  };
+  for (const Case& c : cases) {
+    SearchLimits l;
+    ASSERT_TRUE(parseGoLimits(l, splitTokens(c.line), true, c.overhead));
+    EXPECT_EQ(l.timeLeft, c.timeLeft) << c.line << " overhead " << c.overhead;
+    EXPECT_EQ(l.hardTime, c.hardTime) << c.line << " overhead " << c.overhead;
+  }
+}
+
 // A go with no limit searches until stop; any clock word, even one for the
 // other side only, makes it a timed search.
 TEST(GoLimits, BareGoIsInfinite) {

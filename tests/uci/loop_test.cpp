@@ -16,7 +16,6 @@
 namespace {
 
 const std::string Banner = std::string("Tavrik 2.6.0") + BUILD_SUFFIX + " by Velmorin";
-const std::string GoodBye = "Unknown command. Good bye.";
 
 TEST(CommandLoop, BannerThenQuit) {
   EngineProcess engine;
@@ -27,25 +26,47 @@ TEST(CommandLoop, BannerThenQuit) {
   EXPECT_EQ(engine.wait(), 0);
 }
 
-// Lines no command word begins end the engine politely.
-TEST(CommandLoop, UnknownLinesSayGoodBye) {
-  for (const char* line : {" uci", "Uci", "", "\r", "debug on", "register later", "qui", "xquit"}) {
-    SCOPED_TRACE(std::string("line \"") + line + "\"");
-    EngineProcess engine;
-    engine.readLine();
-    engine.send(std::string(line) + "\nisready\n");
-    EXPECT_EQ(engine.readAll(), std::vector<std::string>{GoodBye});
-    EXPECT_EQ(engine.wait(), 0);
+// Lines no command word begins are ignored, as the protocol asks, with one
+// info string for a word that is not a command; leading blanks do not count.
+TEST(CommandLoop, UnknownLinesAreIgnored) {
+  struct Case {
+    const char* line;
+    const char* reply;  // empty: nothing is printed
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\r", ""},
+      {"   ", ""},
+      {"debug on", ""},
+      {"debug off", ""},
+      {"register later", ""},
+      {"Uci", "info string Unknown command Uci"},
+      {"qui", "info string Unknown command qui"},
+      {"xquit now", "info string Unknown command xquit"},
+  };
+  EngineProcess engine;
+  engine.readLine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line \"") + c.line + "\"");
+    engine.send(std::string(c.line) + "\nisready\n");
+    std::vector<std::string> expected;
+    if (*c.reply) expected.push_back(c.reply);
+    expected.push_back("readyok");
+    EXPECT_EQ(engine.readUntil("readyok"), expected);
   }
+  engine.send(" \tuci\n");
+  EXPECT_EQ(engine.readUntil("uciok").back(), "uciok");
+  engine.send("quit\n");
+  EXPECT_EQ(engine.wait(), 0);
 }
 
-TEST(CommandLoop, EndOfInputSaysGoodBye) {
+TEST(CommandLoop, EndOfInputEndsTheEngine) {
   EngineProcess engine;
   engine.readLine();
   // A last line without its line feed is still a command.
   engine.send("isready");
   engine.closeInput();
-  EXPECT_EQ(engine.readAll(), (std::vector<std::string>{"readyok", GoodBye}));
+  EXPECT_EQ(engine.readAll(), std::vector<std::string>{"readyok"});
   EXPECT_EQ(engine.wait(), 0);
 }
 
@@ -71,13 +92,14 @@ TEST(CommandLoop, CommandsMatchByPrefix) {
   engine.readLine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    engine.send(std::string(c.line) + "\nisready\n");
-    auto lines = engine.readUntil(c.answerPrefix);
     if (std::string(c.answerPrefix) == "readyok") {
       // The command itself answers nothing, so it cannot be another one.
-      EXPECT_EQ(lines, std::vector<std::string>{"readyok"});
+      engine.send(std::string(c.line) + "\nisready\n");
+      EXPECT_EQ(engine.readUntil("readyok"), std::vector<std::string>{"readyok"});
     } else {
-      for (const auto& line : lines) EXPECT_NE(line, GoodBye);
+      engine.send(std::string(c.line) + "\n");
+      for (const auto& line : engine.readUntil(c.answerPrefix)) EXPECT_FALSE(line.starts_with("info string")) << line;
+      engine.send("isready\n");
       EXPECT_EQ(engine.readLine(), "readyok");
     }
   }
@@ -165,7 +187,8 @@ TEST(CommandLoop, RunsCommandsFromAStream) {
   };
   const Case cases[] = {
       {"position startpos moves e2e4 e7e5\r\nperft 1\r\nisready\r\nquit\r\nperft 1\n", "readyok", 0},
-      {"position startpos\ngo infinite\n", "Unknown command. Good bye.", 0},
+      {"position startpos\ngo infinite\n", "", 0},
+      {"position startpos\ngo infinite\nisready\nbogus\n", "readyok", 0},
       {"go ponder wtime 1000 btime 1000\nsetoption name Threads value 3\ngo infinite\nquit\n", "", 1},
       {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nquit\n", "", 0},
   };

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ TEST(UciReply, IdentifiesTheEngineAndListsItsOptions) {
                                            "option name SyzygyProbeDepth type spin default 1 min 1 max 128",
                                            "option name Ponder type check default false",
                                            "option name Skill Level type spin default 20 min 0 max 20",
+                                           "option name Move Overhead type spin default 10 min 0 max 5000",
+                                           "option name Clear Hash type button",
                                            "uciok",
                                        }));
 }
@@ -69,6 +72,10 @@ TEST(Setoption, Messages) {
       // Either word in its place is enough.
       {"setoption nam Hash value 64", ""},
       {"setoption name Hash valu 64", ""},
+      {"setoption name Move Overhead value 6000", "info string Move Overhead 6000 is outside 0..5000, 5000 is used"},
+      {"setoption name clear hash", ""},
+      {"setoption name Clear Hash value now", ""},
+      {"setoption name Clear", "Fatal error: invalid parameters for setoption command"},
   };
   EngineProcess engine;
   engine.readLine();
@@ -82,6 +89,36 @@ TEST(Setoption, Messages) {
   // The engine still searches with what was set.
   engine.send("position startpos\ngo depth 3\n");
   EXPECT_FALSE(engine.readUntil("bestmove").empty());
+}
+
+// The kernel refuses a terabyte at once when it does not overcommit freely
+// and the machine has less memory and swap than that.
+bool terabyteIsRefused() {
+  std::ifstream policy("/proc/sys/vm/overcommit_memory");
+  int mode = 1;
+  if (!(policy >> mode) || mode == 1) return false;
+  std::ifstream info("/proc/meminfo");
+  uint64_t totalKb = 0;
+  for (std::string key; info >> key;) {
+    uint64_t kb = 0;
+    info >> kb;
+    if (key == "MemTotal:" || key == "SwapTotal:") totalKb += kb;
+    info.ignore(64, '\n');
+  }
+  return totalKb < (uint64_t(1) << 30);
+}
+
+// A Hash size the machine cannot give keeps the table there was: the engine
+// says so and goes on.
+TEST(HashOption, SizeTheMachineCannotGiveKeepsTheTable) {
+  if (!terabyteIsRefused()) GTEST_SKIP() << "this machine might give a terabyte";
+  EngineProcess engine;
+  engine.readLine();
+  engine.send("setoption name Hash value 64\nsetoption name Hash value 1048576\nisready\n");
+  EXPECT_EQ(engine.readUntil("readyok"),
+            (std::vector<std::string>{"info string Hash 1048576 MB cannot be had; the table keeps its 64 MB", "readyok"}));
+  engine.send("position startpos\ngo depth 4\n");
+  EXPECT_TRUE(engine.readUntil("bestmove").back().starts_with("bestmove "));
 }
 
 void setoption(Searcher& main, const std::string& line) {
@@ -122,6 +159,17 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
       EXPECT_EQ(TT.clusterCount, c.clusters) << c.line;
     }
   }
+  setoption(*main, "setoption name Move Overhead value 250");
+  EXPECT_EQ(main->moveOverhead, 250u);
+
+  // Clear Hash empties the table and keeps its size.
+  const uint64_t key = 0x123456789abcdefULL;
+  store(MOVE_NONE, 77, 5, 0, BOUND_EXACT, key);
+  TTHit hit;
+  ASSERT_TRUE(probe(key, 0, hit));
+  setoption(*main, "setoption name Clear Hash");
+  EXPECT_FALSE(probe(key, 0, hit));
+  EXPECT_EQ(TT.clusterCount, 16384u);
 }
 
 // The value is the whole rest of the line, so a table directory with a blank

@@ -54,14 +54,26 @@ TEST_F(SearchCommands, StopRightAfterGoInfiniteIsNeverLost) {
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
-TEST_F(SearchCommands, IsreadyEndsAnInfiniteSearchAndAnswersAfterItsBestmove) {
-  for (const char* go : {"go infinite\n", "go ponder wtime 100000 btime 100000\n"}) {
-    for (int i = 0; i < 50; ++i) {
+// GUIs send isready during analysis: readyok comes at once, and the search
+// goes on until stop.
+TEST_F(SearchCommands, IsreadyDuringASearchAnswersAtOnceAndTheSearchGoesOn) {
+  engine.send("position startpos\n");
+  for (const char* go : {"go infinite\n", "go ponder wtime 100000 btime 100000\n", "go depth 60\n"}) {
+    for (int i = 0; i < 20; ++i) {
       engine.send(go);
       engine.send("isready\n");
       auto lines = engine.readUntil("readyok");
-      ASSERT_EQ(countStarting(lines, "bestmove "), 1) << go << " round " << i;
-      ASSERT_TRUE(startsWith(lines[lines.size() - 2], "bestmove ")) << go << " round " << i;
+      ASSERT_EQ(countStarting(lines, "bestmove"), 0) << go << " round " << i;
+      if (i == 0) {
+        pause(300);
+        engine.send("isready\n");
+        lines = engine.readUntil("readyok");
+        ASSERT_EQ(countStarting(lines, "bestmove"), 0) << go;
+        ASSERT_GE(countStarting(lines, "info depth "), 1) << go;  // still searching
+      }
+      engine.send("stop\n");
+      lines = engine.readUntil("bestmove");
+      ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << go << " round " << i;
     }
   }
 }
@@ -154,8 +166,8 @@ TEST_F(SearchCommands, GoDuringAnInfiniteSearchIsRefusedAndTheSearchGoesOn) {
   EXPECT_EQ(lines.back(), "Fatal error: search already running");
   EXPECT_EQ(countStarting(lines, "bestmove"), 0);
   engine.send("stop\n");
-  lines = syncLines();
-  EXPECT_EQ(countStarting(lines, "bestmove "), 1);
+  engine.readUntil("bestmove ");
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
 TEST_F(SearchCommands, GoDuringATimedSearchWaitsForIt) {
@@ -206,9 +218,56 @@ TEST_F(SearchCommands, PerftEndsOnStopOrQuit) {
   EXPECT_EQ(engine.wait(3000), 0);
 }
 
+// searchmoves restricts the root, for the main search and its helpers: every
+// variation starts with one of the listed moves; a text that is no legal
+// move is left out of the list.
+TEST_F(SearchCommands, SearchmovesRestrictsTheRoot) {
+  struct Case {
+    const char* threads;
+    const char* go;
+    std::vector<std::string> allowed;
+  };
+  const std::vector<Case> cases = {
+      {"1", "go depth 6 searchmoves a2a3 h2h4", {"a2a3", "h2h4"}},
+      {"1", "go searchmoves g1h3 depth 5", {"g1h3"}},
+      {"3", "go depth 6 searchmoves b1a3 e2e5 xyz f2f3", {"b1a3", "f2f3"}},
+      {"1", "go movetime 200 searchmoves d2d4", {"d2d4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    engine.send(std::string("setoption name Threads value ") + c.threads + "\nposition startpos\n" + c.go + "\n");
+    auto lines = engine.readUntil("bestmove");
+    ASSERT_GE(lines.size(), 2u);
+    for (const std::string& line : lines) {
+      auto at = line.find(startsWith(line, "bestmove ") ? "bestmove " : " pv ");
+      if (at == std::string::npos) continue;
+      std::istringstream words(line.substr(at));
+      std::string word, first;
+      words >> word >> first;
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), first), c.allowed.end()) << line;
+    }
+  }
+}
+
+// go mate N ends once a mate in N moves or less is found; a shorter N than
+// the position holds searches on until stop.
+TEST_F(SearchCommands, GoMateEndsOnAMateInTime) {
+  const std::string mateInTwo = "position fen 7k/8/5K2/8/8/8/8/Q7 w - - 0 1\n";
+  engine.send(mateInTwo + "go mate 2\n");
+  auto lines = engine.readUntil("bestmove", 5000);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[lines.size() - 2].find(" score mate 2 "), std::string::npos) << lines[lines.size() - 2];
+  engine.send("position startpos\ngo mate 1\n");
+  pause(300);
+  engine.send("uci\n");
+  EXPECT_EQ(countStarting(engine.readUntil("uciok"), "bestmove"), 0);
+  engine.send("stop\n");
+  EXPECT_TRUE(startsWith(engine.readUntil("bestmove").back(), "bestmove "));
+}
+
 TEST_F(SearchCommands, GoWithAMissingValueStartsNothing) {
   engine.send("position startpos\n");
-  for (const char* go : {"go depth", "go wtime", "go wtime 1000 btime", "go ponder movetime", "go nodes"}) {
+  for (const char* go : {"go depth", "go wtime", "go wtime 1000 btime", "go ponder movetime", "go nodes", "go mate"}) {
     engine.send(std::string(go) + "\n");
     EXPECT_EQ(syncLines(), (std::vector<std::string>{"Fatal error: invalid parameters for go command", "readyok"}))
         << go;

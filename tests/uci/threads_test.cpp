@@ -200,11 +200,14 @@ TEST_F(ThreadsProtocol, StopIsreadyAndPonderhitReachASearchWithHelpers) {
       ASSERT_TRUE(legal.count(bestmoveOf(lines.back()))) << "round " << round << ": " << lines.back();
     }
     EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+    // isready is answered at once and the search goes on until stop.
     for (int round = 0; round < 30; ++round) {
       engine.send("go infinite\nisready\n");
       lines = engine.readUntil("readyok");
-      ASSERT_EQ(countStarting(lines, "bestmove "), 1) << "round " << round;
-      ASSERT_TRUE(startsWith(lines[lines.size() - 2], "bestmove ")) << "round " << round;
+      ASSERT_EQ(countStarting(lines, "bestmove "), 0) << "round " << round;
+      engine.send("stop\n");
+      lines = engine.readUntil("bestmove");
+      ASSERT_TRUE(legal.count(bestmoveOf(lines.back()))) << "round " << round << ": " << lines.back();
     }
 
     // A ponder search does not answer on its own; ponderhit hands it the
