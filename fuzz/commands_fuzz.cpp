@@ -38,6 +38,8 @@ std::string harnessed(const std::string& input) {
   std::istringstream in(input);
   std::string out;
   for (std::string line; std::getline(in, line);) {
+    // The loop reads a line after its leading blanks, so the harness does.
+    line.erase(0, std::min(line.size(), line.find_first_not_of(" \t")));
     const std::string low = lowered(line);
     if (low.starts_with("bench") || low.starts_with("tune")) continue;
     if (low.starts_with("setoption") && (low.find("hash") != std::string::npos || low.find("thread") != std::string::npos))
