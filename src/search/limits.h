@@ -6,8 +6,6 @@
 
 #include "board/types.h"
 
-struct Searcher;
-
 struct SearchLimits {
   uint32_t softTime = 1000;
   uint32_t hardTime = 1000;
@@ -45,10 +43,3 @@ extern SearchLimits goLimits;
 // need the position: the go command reads them.
 bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove,
                    uint32_t moveOverhead = 0);
-
-// True when the search must end now; called at every node.
-bool checkStop(Searcher& s);
-
-// After each finished iteration of the main Searcher.
-void applyScoreDrop(Searcher& s, int score);
-bool iterationShouldStop(Searcher& s);

@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
+#include "search/ending.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/searcher.h"

@@ -11,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/platform.h"
+#include "search/ending.h"
 #include "search/search.h"
 #include "search/searcher.h"
 #include "tablebase/tablebase.h"

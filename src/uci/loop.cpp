@@ -17,6 +17,7 @@
 #include "uci/perft.h"
 #include "uci/position_command.h"
 #include "uci/search_commands.h"
+#include "uci/version.h"
 
 namespace {
 

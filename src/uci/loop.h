@@ -4,8 +4,6 @@
 
 struct Searcher;
 
-inline constexpr const char* ENGINE_VERSION = "2.6.0";
-
 // Runs the commands read from input, matched by prefix, until "quit" or the
 // end of input; a line no command word begins is ignored with an info
 // string. Returns the exit status with no search running and no answer

@@ -12,8 +12,8 @@
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
-#include "uci/loop.h"
 #include "uci/search_commands.h"
+#include "uci/version.h"
 
 namespace {
 

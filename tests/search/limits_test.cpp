@@ -6,6 +6,7 @@
 
 #include "board/platform.h"
 #include "board/tokens.h"
+#include "search/ending.h"
 #include "search/limits.h"
 #include "search/searcher.h"
 
