@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fits the evaluation's free default weights to the training positions and
 # writes them into src/eval/default_weights.cpp, where git diff shows what
-# moved. With the fitter's own settings this reproduces the shipped defaults.
+# moved; a fit is kept only if the build with it wins games.
 #
 #   tools/fit_weights.sh [POSITIONS.fen.gz] [tavrik-fit options]
 #
