@@ -5,12 +5,6 @@
 #include "board/platform.h"
 #include "search/searcher.h"
 
-namespace {
-
-bool ending(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }
-
-}  // namespace
-
 bool checkStop(Searcher& s) {
   uint8_t f = s.flags.load(std::memory_order_relaxed);
   if (f & FLAG_ENDING) return true;
@@ -21,7 +15,7 @@ bool checkStop(Searcher& s) {
   // once ponderhit has turned FLAG_INFINITE into FLAG_TIMED.
   if (!(f & FLAG_INFINITE) && !l.infinite && l.depthLimit == 0 && l.nodeLimit != 0) {
     if (s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit) s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
-    return ending(s);
+    return searchEnding(s);
   }
 
   // The clock is read once every 1024 calls, and on the first call of a
@@ -33,7 +27,7 @@ bool checkStop(Searcher& s) {
     if ((s.flags.load(std::memory_order_relaxed) & FLAG_TIMED) && clockLimited && elapsed >= l.hardTime)
       s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
   }
-  return ending(s);
+  return searchEnding(s);
 }
 
 void applyScoreDrop(Searcher& s, int score) {

@@ -77,7 +77,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
     prefetchCluster(fullKey(pos));
     const int v = -qsearch(s, -beta, -alpha, ply + 1, qdepth - 1);
     unmakeMove(pos);
-    if (s.flags.load(std::memory_order_relaxed) & FLAG_ENDING) return 0;
+    if (searchEnding(s)) return 0;
 
     if (v > best) {
       best = v;

@@ -65,8 +65,6 @@ static inline void countNode(Searcher& s) {
   s.nodes.store(s.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-static inline bool isEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }
-
 void updatePv(Searcher& s, int ply, Move m) {
   const int childLength = s.pvLength[ply + 1];
   s.pv[ply][0] = m;
@@ -308,7 +306,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
       if (v > alpha && v < beta) v = -search(s, -beta, -alpha, newDepth, ply + 1, false, false, MOVE_NONE);
     }
     unmakeMove(pos);
-    if (isEnding(s)) return 0;
+    if (searchEnding(s)) return 0;
 
     if (v > best) {
       best = v;

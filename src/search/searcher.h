@@ -83,3 +83,6 @@ struct Searcher {
   // Declared last, so it ends before the helpers that its searches drive.
   SearchThread thread;
 };
+
+// Whether the search must end now: a stop or a halt has been set.
+inline bool searchEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }

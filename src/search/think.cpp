@@ -16,12 +16,6 @@
 #include "search/searcher.h"
 #include "tablebase/tablebase.h"
 
-namespace {
-
-bool ending(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }
-
-}  // namespace
-
 void prepareSearch(Searcher& s, const SearchLimits& handed) {
   s.selDepth = 0;
   s.bestPvLength = 0;
@@ -136,7 +130,7 @@ void think(Searcher& s, SearchAnswer& answer) {
     int beta = std::min(lastScore + delta, MATE_SCORE);
     while (true) {
       lastScore = search(s, alpha, beta, s.rootDepth, 0, false, true, MOVE_NONE);
-      if (ending(s)) break;
+      if (searchEnding(s)) break;
 
       // Every finished call, fail-high and fail-low ones included, gives the
       // best move of its variation.
@@ -159,7 +153,7 @@ void think(Searcher& s, SearchAnswer& answer) {
       delta = widened;
       if (delta > MATE_SCORE) break;
     }
-    if (ending(s)) break;
+    if (searchEnding(s)) break;
 
     if (s.isMain) {
       nodeTotal = s.nodes.load(std::memory_order_relaxed);

@@ -53,7 +53,7 @@ void perftCommand(Searcher& main, const std::vector<std::string>& tokens) {
       if (!makeMove(pos, m)) continue;
       uint64_t nodes = perft(pos, depth - 1, &main.flags);
       unmakeMove(pos);
-      if (main.flags.load(std::memory_order_relaxed) & FLAG_ENDING) {
+      if (searchEnding(main)) {
         printLine("info string perft stopped");
         return;
       }
