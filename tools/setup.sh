@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs when it is missing (Debian): compiler, CMake,
-# GoogleTest, Google Benchmark and the Fathom Syzygy prober.
+# GoogleTest, Google Benchmark, the Fathom Syzygy prober and Python for the
+# developer scripts.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null || need+=(g++)
@@ -9,6 +10,7 @@ command -v cmake >/dev/null || need+=(cmake)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/tbprobe.h ] || need+=(libfathom-dev)
 command -v objdump >/dev/null || need+=(binutils)
+command -v python3 >/dev/null || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
