@@ -6,6 +6,15 @@
 
 #include "board/platform.h"
 
+namespace {
+
+// The late-move reduction at depth d for move number m:
+// log(d) * log(m) / LMR_LOG_DIVISOR + LMR_BASE, rounded down.
+constexpr double LMR_LOG_DIVISOR = 2.25;
+constexpr double LMR_BASE = 0.75;
+
+}  // namespace
+
 void* Searcher::operator new(size_t bytes) {
   if (void* block = allocateTable(bytes, alignof(Searcher))) return block;
   throw std::bad_alloc();
@@ -43,7 +52,8 @@ Searcher::Searcher() {
   // row 0 and column 0 stay 0.
   std::memset(lmr, 0, sizeof lmr);
   for (int d = 1; d < 64; ++d)
-    for (int m = 1; m < 64; ++m) lmr[d][m] = int32_t(std::log(double(d)) * std::log(double(m)) / 2.25 + 0.75);
+    for (int m = 1; m < 64; ++m)
+      lmr[d][m] = int32_t(std::log(double(d)) * std::log(double(m)) / LMR_LOG_DIVISOR + LMR_BASE);
 }
 
 Searcher::~Searcher() {
