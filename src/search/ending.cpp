@@ -5,6 +5,17 @@
 #include "board/platform.h"
 #include "search/searcher.h"
 
+namespace {
+
+// A falling score buys time from SCORE_DROP_DEPTH on: the soft budget grows
+// by its whole again for every SCORE_DROP_PER_SOFT_BUDGET centipawns lost,
+// to at most SCORE_DROP_MAX_STRETCH times itself.
+constexpr int SCORE_DROP_DEPTH = 8;
+constexpr double SCORE_DROP_PER_SOFT_BUDGET = 80.0;
+constexpr double SCORE_DROP_MAX_STRETCH = 1.5;
+
+}  // namespace
+
 bool checkStop(Searcher& s) {
   uint8_t f = s.flags.load(std::memory_order_relaxed);
   if (f & FLAG_ENDING) return true;
@@ -18,9 +29,9 @@ bool checkStop(Searcher& s) {
     return searchEnding(s);
   }
 
-  // The clock is read once every 1024 calls, and on the first call of a
-  // search because the counter starts at 1023.
-  s.checkCounter = (s.checkCounter + 1) % 1024;
+  // The clock is read once every STOP_CHECK_INTERVAL calls, and on the first
+  // call of a search because the counter starts one short of it.
+  s.checkCounter = (s.checkCounter + 1) % STOP_CHECK_INTERVAL;
   if (s.checkCounter == 0) {
     uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
     bool clockLimited = !l.infinite && l.depthLimit == 0 && l.nodeLimit == 0 && l.mateIn == 0;
@@ -37,8 +48,8 @@ void applyScoreDrop(Searcher& s, int score) {
   if (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE) return;
   // A falling score buys time, up to half the soft budget again per
   // iteration and never beyond the hard budget.
-  if (s.rootDepth >= 8 && l.lastScore > score) {
-    double x = std::min(double(l.lastScore - score) / 80.0 + 1.0, 1.5);
+  if (s.rootDepth >= SCORE_DROP_DEPTH && l.lastScore > score) {
+    double x = std::min(double(l.lastScore - score) / SCORE_DROP_PER_SOFT_BUDGET + 1.0, SCORE_DROP_MAX_STRETCH);
     int64_t extended = int64_t(double(l.softTime) * x);
     l.softTime = uint32_t(std::min(int64_t(l.hardTime), extended));
   }

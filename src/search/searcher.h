@@ -20,6 +20,9 @@ constexpr uint8_t FLAG_INFINITE = 0x08;  // no limit applies and the answer wait
 constexpr uint8_t FLAG_SILENT = 0x10;    // no info lines and no answer (benchmark, quit)
 constexpr uint8_t FLAG_ENDING = FLAG_STOP | FLAG_HALT;
 
+// The per-node stop test reads the clock once in this many calls.
+constexpr uint64_t STOP_CHECK_INTERVAL = 1024;
+
 constexpr int MAX_PLY = 128;
 constexpr int STACK_SIZE = 132;
 
@@ -46,7 +49,7 @@ struct Searcher {
 
   std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tbHits{0};
-  uint64_t checkCounter = 1023;
+  uint64_t checkCounter = STOP_CHECK_INTERVAL - 1;
   std::atomic<uint32_t> startTime{0};
   std::atomic<uint8_t> flags{0};
   int32_t rootDepth = 0;

@@ -16,12 +16,24 @@
 #include "search/searcher.h"
 #include "tablebase/tablebase.h"
 
+namespace {
+
+// Aspiration windows: from ASPIRATION_DEPTH on, an iteration first searches
+// ASPIRATION_WINDOW around the last score; each failure widens the window by
+// half of itself plus ASPIRATION_GROWTH.
+constexpr int ASPIRATION_DEPTH = 4;
+constexpr int ASPIRATION_WINDOW = 5;
+constexpr int ASPIRATION_GROWTH_DIVISOR = 2;
+constexpr int ASPIRATION_GROWTH = 2;
+
+}  // namespace
+
 void prepareSearch(Searcher& s, const SearchLimits& handed) {
   s.selDepth = 0;
   s.bestPvLength = 0;
   s.nodes.store(0, std::memory_order_relaxed);
   s.tbHits.store(0, std::memory_order_relaxed);
-  s.checkCounter = 1023;
+  s.checkCounter = STOP_CHECK_INTERVAL - 1;
   s.limits = handed;
   // A helper searches until the main search ends it.
   if (!s.isMain) {
@@ -125,7 +137,7 @@ void think(Searcher& s, SearchAnswer& answer) {
 
   // Iterative deepening with aspiration windows
   for (s.rootDepth = 1; s.rootDepth < cap; ++s.rootDepth) {
-    int delta = s.rootDepth < 4 ? MATE_SCORE : 5;
+    int delta = s.rootDepth < ASPIRATION_DEPTH ? MATE_SCORE : ASPIRATION_WINDOW;
     int alpha = std::max(lastScore - delta, -MATE_SCORE);
     int beta = std::min(lastScore + delta, MATE_SCORE);
     while (true) {
@@ -141,7 +153,7 @@ void think(Searcher& s, SearchAnswer& answer) {
         answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
       }
 
-      int widened = delta + delta / 2 + 2;
+      int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
       if (lastScore <= alpha) {
         beta = (alpha + beta) / 2;
         alpha = std::max(lastScore - widened, -MATE_SCORE);
