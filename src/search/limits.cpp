@@ -19,6 +19,21 @@ uint32_t readCount(const std::string& text) {
 // when the clock holds more than twice as much, else half the clock.
 constexpr uint32_t TIME_RESERVE_MS = 100;
 
+// The time plan of a move. A side ahead on the clock, by at most
+// LEAD_MAX_RATIO times the opponent's time, adds a LEAD_SHARE_DIVISOR-th of
+// its lead; a share of the increment (INCREMENT_SHARE_DIVISOR) is counted
+// for every move. Without a move count the hard budget is that plus a
+// SUDDEN_DEATH_DIVISOR-th of the clock, and the soft one a
+// SUDDEN_DEATH_SOFT_DIVISOR-th of it; with a count, the clock's share per
+// move is stretched by MOVES_TO_GO_STRETCH and the soft budget is half the
+// hard one.
+constexpr uint32_t LEAD_MAX_RATIO = 5;
+constexpr uint32_t LEAD_SHARE_DIVISOR = 10;
+constexpr uint32_t INCREMENT_SHARE_DIVISOR = 2;
+constexpr uint32_t SUDDEN_DEATH_DIVISOR = 10;
+constexpr uint32_t SUDDEN_DEATH_SOFT_DIVISOR = 4;
+constexpr double MOVES_TO_GO_STRETCH = 1.5;
+
 void computeBudgets(SearchLimits& l) {
   if (l.moveTime != 0) {
     l.hardTime = l.softTime = l.moveTime;
@@ -32,18 +47,20 @@ void computeBudgets(SearchLimits& l) {
 
   // Ahead on the clock but not hopelessly: spend part of the lead.
   uint32_t bonus = 0;
-  if (l.timeLeft != 0 && l.opponentTime != 0 && l.timeLeft > l.opponentTime && l.timeLeft / l.opponentTime <= 5)
-    bonus = (l.timeLeft - l.opponentTime) / 10;
+  if (l.timeLeft != 0 && l.opponentTime != 0 && l.timeLeft > l.opponentTime &&
+      l.timeLeft / l.opponentTime <= LEAD_MAX_RATIO)
+    bonus = (l.timeLeft - l.opponentTime) / LEAD_SHARE_DIVISOR;
 
+  const uint32_t incrementShare = l.increment / INCREMENT_SHARE_DIVISOR;
   if (l.movesToGo == 0) {
-    l.hardTime = l.increment / 2 + bonus + l.timeLeft / 10;
-    l.softTime = l.hardTime / 4;
+    l.hardTime = incrementShare + bonus + l.timeLeft / SUDDEN_DEATH_DIVISOR;
+    l.softTime = l.hardTime / SUDDEN_DEATH_SOFT_DIVISOR;
   } else if (l.movesToGo == 1) {
-    l.hardTime = (l.increment / 2 + bonus + l.timeLeft) / 2;
+    l.hardTime = (incrementShare + bonus + l.timeLeft) / 2;
     l.softTime = l.hardTime / 2;
   } else {
-    uint32_t t = l.increment / 2 + bonus + l.timeLeft / l.movesToGo;
-    t = uint32_t(double(t) * 1.5);
+    uint32_t t = incrementShare + bonus + l.timeLeft / l.movesToGo;
+    t = uint32_t(double(t) * MOVES_TO_GO_STRETCH);
     l.hardTime = std::min(l.timeLeft, t);
     l.softTime = l.hardTime / 2;
   }
