@@ -20,14 +20,21 @@ static void applyHistory(int32_t& entry, int32_t delta, int32_t scale) {
   entry = wrapAdd(entry, wrapAdd(wrapMul(32, delta), -(wrapMul(entry, scale) / 512)));
 }
 
+// A row of zeros stands in for a missing previous move, so a quiet move's
+// score adds both continuation rows without testing for them move by move.
+static const int32_t NoContinuation[PIECE_CODES * 64] = {};
+
 int scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
   const Color us = s.position.stm;
   const bool hasPrevious = ply >= 1 && s.moveStack[ply - 1] != MOVE_NONE;
   const bool hasFollowUp = ply >= 2 && s.moveStack[ply - 2] != MOVE_NONE;
-  const int32_t* counter = nullptr;
-  const int32_t* followUp = nullptr;
+  const int32_t* counter = NoContinuation;
+  const int32_t* followUp = NoContinuation;
   if (hasPrevious) counter = &s.counterMoveHistory[s.movedPiece[ply - 1]][moveTo(s.moveStack[ply - 1])][0][0];
   if (hasFollowUp) followUp = &s.followUpHistory[s.movedPiece[ply - 2]][moveTo(s.moveStack[ply - 2])][0][0];
+  // Read once: the stores into the list could otherwise alias them.
+  const Move killer0 = s.killers[ply][0], killer1 = s.killers[ply][1];
+  const int32_t(&butterfly)[64][64] = s.history[us];
 
   int noisy = 0;
   for (uint64_t i = 0; i < list.count; ++i) {
@@ -40,14 +47,11 @@ int scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
     } else if (!isQuiet(m)) {
       entry.score = (PieceValue[moveCaptured(m)] + PieceValue[movePromotion(m)]) * 10 + CAPTURE_SCORE -
                     PieceValue[movePiece(m)];
-    } else if (m == s.killers[ply][0] || m == s.killers[ply][1]) {
+    } else if (m == killer0 || m == killer1) {
       entry.score = KILLER_SCORE;
     } else {
-      int32_t score = wrapMul(s.history[us][moveFrom(m)][moveTo(m)], 100);
       const int index = movePiece(m) * 64 + moveTo(m);
-      if (counter) score = wrapAdd(score, counter[index]);
-      if (followUp) score = wrapAdd(score, followUp[index]);
-      entry.score = score;
+      entry.score = wrapAdd(wrapAdd(wrapMul(butterfly[moveFrom(m)][moveTo(m)], 100), counter[index]), followUp[index]);
     }
   }
   return noisy;
