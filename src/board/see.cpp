@@ -49,14 +49,32 @@ int see(const Position& pos, Square s, Color side, int standPat, int valueOnSqua
   return value;
 }
 
+namespace {
+
+// What the move wins at once and the value of the piece it leaves on the
+// target square.
+struct MoveGain {
+  int gain;
+  Piece standing;
+};
+
+MoveGain moveGain(Move m) {
+  const Piece promotion = movePromotion(m);
+  if (promotion) return {PieceValue[moveCaptured(m)] + PieceValue[promotion] - PieceValue[PAWN], promotion};
+  return {PieceValue[moveCaptured(m)], movePiece(m)};
+}
+
+}  // namespace
+
 int seeMove(const Position& pos, Move m) {
-  const Piece piece = movePiece(m), promotion = movePromotion(m);
-  int gain = PieceValue[moveCaptured(m)];
-  Piece standing = piece;
-  if (promotion) {
-    gain += PieceValue[promotion] - 100;
-    standing = promotion;
-  }
+  const MoveGain g = moveGain(m);
   Bitboard occupancy = (pos.colourBB[WHITE] | pos.colourBB[BLACK]) & ~SquareBB[moveFrom(m)];
-  return -see(pos, moveTo(m), colorOf(piece) ^ 1, -gain, PieceValue[standing], occupancy);
+  return -see(pos, moveTo(m), colorOf(movePiece(m)) ^ 1, -g.gain, PieceValue[g.standing], occupancy);
+}
+
+bool seeAtLeast(const Position& pos, Move m, int threshold) {
+  const MoveGain g = moveGain(m);
+  if (g.gain - PieceValue[g.standing] >= threshold) return true;
+  if (g.gain < threshold) return false;
+  return seeMove(pos, m) >= threshold;
 }

@@ -72,7 +72,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   for (int i = 0; i < int(list.count); ++i) {
     const Move m = pickMove(list, i);
     if (recapturesOnly && moveTo(m) != recaptureSquare) continue;
-    if (!checked && seeMove(pos, m) < 0) continue;
+    if (!checked && !seeAtLeast(pos, m, 0)) continue;
     if (!makeMove(pos, m)) continue;
     prefetchCluster(fullKey(pos));
     const int v = -qsearch(s, -beta, -alpha, ply + 1, qdepth - 1);

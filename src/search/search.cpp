@@ -188,7 +188,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
         scoreMoves(s, captures, ttMove, ply);
         for (uint64_t i = 0; i < captures.count; ++i) {
           const Move m = captures.entries[i].move;
-          if (m == excluded || seeMove(pos, m) < cut - staticEval) continue;
+          if (m == excluded || !seeAtLeast(pos, m, cut - staticEval)) continue;
           if (!makeMove(pos, m)) continue;
           int v = -qsearch(s, -cut, 1 - cut, ply + 1, 0);
           if (v >= cut) v = -search(s, -cut, 1 - cut, depth - PROBE_CUT_REDUCTION, ply + 1, false, false, MOVE_NONE);
@@ -248,7 +248,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
         if (depth <= prune.continuationDepth && followUp < prune.followUpThreshold) continue;
       }
       if (depth <= MOVE_PRUNING_DEPTH && !checked &&
-          seeMove(pos, m) < (quiet ? -SEE_QUIET_MARGIN * depth : -SEE_NOISY_MARGIN * depth * depth))
+          !seeAtLeast(pos, m, quiet ? -SEE_QUIET_MARGIN * depth : -SEE_NOISY_MARGIN * depth * depth))
         continue;
     }
 

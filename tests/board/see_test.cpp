@@ -37,6 +37,10 @@ TEST(See, ExchangeBalances) {
     Move m = generatedMove(*pos, c.move);
     ASSERT_NE(m, MOVE_NONE) << c.fen << " " << c.move;
     EXPECT_EQ(seeMove(*pos, m), c.value) << c.fen << " " << c.move;
+    // The threshold test agrees exactly at the balance, also where its bounds
+    // settle it without the exchange.
+    EXPECT_TRUE(seeAtLeast(*pos, m, c.value)) << c.fen << " " << c.move;
+    EXPECT_FALSE(seeAtLeast(*pos, m, c.value + 1)) << c.fen << " " << c.move;
   }
 }
 
