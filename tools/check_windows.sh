@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows programs of build-windows/ (tools/build-windows.sh) under
-# Wine against the Linux programs of build/: each counts the perft table
-# right, reproduces the bench signature with its exit status, and answers one
-# scripted UCI session like the Linux build of the same variant. Installs
-# Wine and Python when missing (Debian).
+# Wine against the Linux programs of build/: each reproduces the bench
+# signature with its exit status, counts the perft table right (the three
+# at once), and answers one scripted UCI session like the Linux build of the
+# same variant. Installs Wine and Python when missing (Debian).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,13 +18,25 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 fail=0
+# The bench runs one program after another and so also sets up Wine's prefix
+# before the perft runs share it.
+tools/check_bench.sh build-windows || fail=1
+
 table=tests/board/perft.epd
+# A count runs on the search thread and quit would end it; each position
+# command waits for the count before it, the last one too.
 commands=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "position fen " $1; print "perft " c[1] }
-  END { print "quit" }' "$table")
+  END { print "position startpos"; print "quit" }' "$table")
 expected=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "Nodes searched: " c[2] }' "$table")
+counts=$(mktemp -d)
+trap 'rm -rf "$counts"' EXIT
+for variant in 64 64-popcnt 64-bmi2; do
+  timeout 600 tools/wine.sh "build-windows/tavrik-$variant.exe" <<<"$commands" >"$counts/$variant" &
+done
+wait
 for variant in 64 64-popcnt 64-bmi2; do
   program=build-windows/tavrik-$variant.exe
-  counted=$(timeout 600 tools/wine.sh "$program" <<<"$commands" | grep '^Nodes searched: ' || true)
+  counted=$(grep '^Nodes searched: ' "$counts/$variant" || true)
   if [ "$counted" = "$expected" ]; then
     echo "$program: perft table right"
   else
@@ -33,8 +45,6 @@ for variant in 64 64-popcnt 64-bmi2; do
     fail=1
   fi
 done
-
-tools/check_bench.sh build-windows || fail=1
 
 for variant in 64 64-popcnt 64-bmi2; do
   tools/uci_session.py "build/tavrik-$variant" "tools/wine.sh build-windows/tavrik-$variant.exe" || fail=1
