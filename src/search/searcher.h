@@ -20,6 +20,9 @@ constexpr uint8_t FLAG_INFINITE = 0x08;  // no limit applies and the answer wait
 constexpr uint8_t FLAG_SILENT = 0x10;    // no info lines and no answer (benchmark, quit)
 constexpr uint8_t FLAG_ENDING = FLAG_STOP | FLAG_HALT;
 
+// Full strength; lower skill levels cap the depth in proportion.
+constexpr int32_t MAX_SKILL_LEVEL = 20;
+
 // The per-node stop test reads the clock once in this many calls.
 constexpr uint64_t STOP_CHECK_INTERVAL = 1024;
 
@@ -76,7 +79,7 @@ struct Searcher {
   bool isMain = false;
   Position position;
   PawnTable pawnTable;
-  int32_t skillLevel = 20;
+  int32_t skillLevel = MAX_SKILL_LEVEL;
   // Main Searcher only: the "Move Overhead" option, ms off every clock.
   uint32_t moveOverhead = 10;
 

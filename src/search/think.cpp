@@ -128,7 +128,7 @@ Move probeRootTablebase(Searcher& s) {
 
 void think(Searcher& s, SearchAnswer& answer) {
   // The skill level caps the iteration depth.
-  int cap = s.skillLevel == 20 ? MAX_PLY : MAX_PLY * s.skillLevel / 20;
+  int cap = s.skillLevel == MAX_SKILL_LEVEL ? MAX_PLY : MAX_PLY * s.skillLevel / MAX_SKILL_LEVEL;
 
   uint64_t nodeTotal = 0;
   uint64_t hitTotal = 0;

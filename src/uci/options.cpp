@@ -53,7 +53,7 @@ constexpr EngineOption Options[] = {
     // Pondering happens whenever a go carries "ponder"; the option only
     // tells the GUI that it may send one.
     {"Ponder", OptionType::CHECK, "false", 0, 0, [](Searcher&, const std::string&, int32_t) {}},
-    {"Skill Level", OptionType::SPIN, "20", 0, 20,
+    {"Skill Level", OptionType::SPIN, "20", 0, MAX_SKILL_LEVEL,
      [](Searcher& main, const std::string&, int32_t level) { main.skillLevel = level; }},
     {"Move Overhead", OptionType::SPIN, "10", 0, 5000,
      [](Searcher& main, const std::string&, int32_t ms) { main.moveOverhead = uint32_t(ms); }},
@@ -61,8 +61,16 @@ constexpr EngineOption Options[] = {
      [](Searcher& main, const std::string&, int32_t) { clear(int(main.helperCount) + 1); }},
 };
 
-// The Hash option's default is the table the engine starts with.
-static_assert(Options[0].name == "Hash" && Options[0].defaultText == "128" && TT_STARTUP_MB == 128);
+constexpr std::string_view defaultOf(std::string_view name) {
+  for (const EngineOption& option : Options)
+    if (option.name == name) return option.defaultText;
+  return {};
+}
+
+// The Hash option's default is the table the engine starts with; the skill
+// level's is full strength.
+static_assert(defaultOf("Hash") == "128" && TT_STARTUP_MB == 128);
+static_assert(defaultOf("Skill Level") == "20" && MAX_SKILL_LEVEL == 20);
 
 // Option names match whatever the case, as the protocol asks.
 bool sameName(std::string_view a, std::string_view b) {
