@@ -66,6 +66,7 @@ uint64_t runSearch(Searcher& main) {
     think(main, answer);
     finishHelpers(main);
   }
+  if (answer.ponder == MOVE_NONE && answer.gameResult.empty()) answer.ponder = ponderFromTable(main, answer.best);
   main.thread.waitForRelease([&] {
     uint8_t f = main.flags.load(std::memory_order_relaxed);
     return !(f & FLAG_INFINITE) || (f & FLAG_ENDING);

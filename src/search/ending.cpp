@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/platform.h"
+#include "search/report.h"
 #include "search/searcher.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool checkStop(Searcher& s) {
   s.checkCounter = (s.checkCounter + 1) % STOP_CHECK_INTERVAL;
   if (s.checkCounter == 0) {
     uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
+    if (s.isMain) reportProgress(s, elapsed);
     bool clockLimited = !l.infinite && l.depthLimit == 0 && l.nodeLimit == 0 && l.mateIn == 0;
     if ((s.flags.load(std::memory_order_relaxed) & FLAG_TIMED) && clockLimited && elapsed >= l.hardTime)
       s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);

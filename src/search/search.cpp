@@ -11,6 +11,7 @@
 #include "search/ending.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
@@ -273,6 +274,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     if (!makeMove(pos, m)) continue;
     prefetchCluster(fullKey(pos));
     ++legalCount;
+    if (isRoot && s.isMain) reportCurrentMove(s, m, legalCount);
     if (quiet) quiets[quietCount++] = m;
     s.moveStack[ply] = m;
     s.movedPiece[ply] = uint8_t(movePiece(m));

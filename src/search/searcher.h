@@ -80,8 +80,10 @@ struct Searcher {
   Position position;
   PawnTable pawnTable;
   int32_t skillLevel = MAX_SKILL_LEVEL;
-  // Main Searcher only: the "Move Overhead" option, ms off every clock.
+  // Main Searcher only: the "Move Overhead" option, ms off every clock, and
+  // the search time of the last progress line.
   uint32_t moveOverhead = 10;
+  uint32_t lastReport = 0;
 
   uint32_t helperCount = 0;
   std::unique_ptr<Searcher[]> helpers;

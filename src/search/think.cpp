@@ -10,10 +10,11 @@
 #include "board/gameresult.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
-#include "board/platform.h"
 #include "search/ending.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/searcher.h"
+#include "search/tt.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -25,6 +26,9 @@ constexpr int ASPIRATION_DEPTH = 4;
 constexpr int ASPIRATION_WINDOW = 5;
 constexpr int ASPIRATION_GROWTH_DIVISOR = 2;
 constexpr int ASPIRATION_GROWTH = 2;
+
+// The depth of the search that gives a single legal move its score.
+constexpr int ONLY_MOVE_DEPTH = 4;
 
 }  // namespace
 
@@ -42,6 +46,7 @@ void prepareSearch(Searcher& s, const SearchLimits& handed) {
     s.limits.nodeLimit = 0;
   }
   s.limits.lastScore = 0;
+  s.lastReport = 0;
   std::memset(s.pv, 0, sizeof s.pv);
 }
 
@@ -62,6 +67,18 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
   answer.best = legal;
   for (uint32_t i = handed.searchMoveCount; i > 0; --i) answer.best = handed.searchMoves[i - 1];
   if (legalCount == 1 && !handed.infinite && handed.moveTime == 0) {
+    // The GUI still gets one line with a score, and the answer a ponder
+    // move, from a shallow search of the move.
+    if (!(s.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) {
+      for (s.rootDepth = 1; s.rootDepth <= ONLY_MOVE_DEPTH; ++s.rootDepth) {
+        const int score = search(s, -MATE_SCORE, MATE_SCORE, s.rootDepth, 0, false, true, MOVE_NONE);
+        if (searchEnding(s)) break;
+        if (s.rootDepth == ONLY_MOVE_DEPTH) {
+          reportResult(s, s.rootDepth, score, "", s.pv[0], s.pvLength[0], legal);
+          if (s.pvLength[0] >= 2) answer.ponder = s.pv[0][1];
+        }
+      }
+    }
     answer.nodes = 1;
     return true;
   }
@@ -72,36 +89,6 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
     return true;
   }
   return false;
-}
-
-std::string formatInfo(int depth, int selDepth, int score, uint32_t elapsed, uint64_t nodes, uint64_t tbHits,
-                       uint64_t nps, const Move* pv, int pvLength, Move best) {
-  char buffer[160];
-  int n = std::snprintf(buffer, sizeof buffer, "info depth %d seldepth %d", depth, selDepth);
-  if (std::abs(score) < MATE_BOUND)
-    n += std::snprintf(buffer + n, sizeof buffer - n, " score cp %d", score);
-  else if (score > 0)
-    n += std::snprintf(buffer + n, sizeof buffer - n, " score mate %d", (MATE_SCORE - score) / 2 + 1);
-  else
-    n += std::snprintf(buffer + n, sizeof buffer - n, " score mate -%d", (MATE_SCORE + score) / 2);
-  n += std::snprintf(buffer + n, sizeof buffer - n, " time %u nodes %llu tbhits %llu", unsigned(elapsed),
-                     (unsigned long long)nodes, (unsigned long long)tbHits);
-  if (nps != 0) std::snprintf(buffer + n, sizeof buffer - n, " nps %llu", (unsigned long long)nps);
-
-  std::string line = buffer;
-  line += " pv";
-  if (pvLength == 0) {
-    line += " " + moveToUci(best);
-  } else {
-    for (int i = 0; i < pvLength; ++i) line += " " + moveToUci(pv[i]);
-  }
-  return line;
-}
-
-void printInfo(Searcher& s, int depth, int selDepth, int score, const Move* pv, int pvLength, Move best,
-               uint64_t nodes, uint64_t tbHits, uint64_t nps) {
-  uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
-  printLine(formatInfo(depth, selDepth, score, elapsed, nodes, tbHits, nps, pv, pvLength, best));
 }
 
 Move probeRootTablebase(Searcher& s) {
@@ -130,10 +117,12 @@ void think(Searcher& s, SearchAnswer& answer) {
   // The skill level caps the iteration depth.
   int cap = s.skillLevel == MAX_SKILL_LEVEL ? MAX_PLY : MAX_PLY * s.skillLevel / MAX_SKILL_LEVEL;
 
-  uint64_t nodeTotal = 0;
-  uint64_t hitTotal = 0;
-  uint64_t nps = 0;
   int lastScore = 0;
+  // The last finished iteration, shown again when a stop cuts the next one.
+  int shownDepth = 0;
+  int shownScore = 0;
+  int shownLength = 0;
+  Move shownPv[MAX_PLY];
 
   // Iterative deepening with aspiration windows
   for (s.rootDepth = 1; s.rootDepth < cap; ++s.rootDepth) {
@@ -155,9 +144,11 @@ void think(Searcher& s, SearchAnswer& answer) {
 
       int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
       if (lastScore <= alpha) {
+        if (s.isMain) reportResult(s, s.rootDepth, lastScore, " upperbound", s.pv[0], s.pvLength[0], answer.best);
         beta = (alpha + beta) / 2;
         alpha = std::max(lastScore - widened, -MATE_SCORE);
       } else if (lastScore >= beta) {
+        if (s.isMain) reportResult(s, s.rootDepth, lastScore, " lowerbound", s.pv[0], s.pvLength[0], answer.best);
         beta = std::min(lastScore + widened, MATE_SCORE);
       } else {
         break;
@@ -165,25 +156,36 @@ void think(Searcher& s, SearchAnswer& answer) {
       delta = widened;
       if (delta > MATE_SCORE) break;
     }
-    if (searchEnding(s)) break;
+    if (searchEnding(s)) {
+      if (s.isMain && shownDepth > 0 && shownPv[0] == answer.best)
+        reportResult(s, shownDepth, shownScore, "", shownPv, shownLength, answer.best);
+      break;
+    }
 
     if (s.isMain) {
-      nodeTotal = s.nodes.load(std::memory_order_relaxed);
-      hitTotal = s.tbHits.load(std::memory_order_relaxed);
-      for (uint32_t i = 0; i < s.helperCount; ++i) {
-        nodeTotal += s.helpers[i].nodes.load(std::memory_order_relaxed);
-        hitTotal += s.helpers[i].tbHits.load(std::memory_order_relaxed);
-      }
       applyScoreDrop(s, lastScore);
-      if (!(s.flags.load(std::memory_order_relaxed) & FLAG_SILENT))
-        printInfo(s, s.rootDepth, s.selDepth, lastScore, s.pv[0], s.pvLength[0], answer.best, nodeTotal, hitTotal,
-                  nps);
-      // The speed printed with an iteration is the one measured after the
-      // iteration before it.
-      uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
-      if (elapsed > 1000) nps = nodeTotal * 1000 / elapsed;
+      reportResult(s, s.rootDepth, lastScore, "", s.pv[0], s.pvLength[0], answer.best);
+      shownDepth = s.rootDepth;
+      shownScore = lastScore;
+      shownLength = std::max(s.pvLength[0], 1);
+      if (s.pvLength[0] > 0)
+        std::memcpy(shownPv, s.pv[0], sizeof(Move) * size_t(s.pvLength[0]));
+      else
+        shownPv[0] = answer.best;
     }
     if (iterationShouldStop(s)) break;
   }
   answer.nodes = s.nodes.load(std::memory_order_relaxed);
+}
+
+Move ponderFromTable(Searcher& s, Move best) {
+  Position& pos = s.position;
+  if (best == MOVE_NONE || !makeMove(pos, best)) return MOVE_NONE;
+  TTHit hit;
+  Move reply = MOVE_NONE;
+  // The table's move must be a legal move of the position after best.
+  if (probe(fullKey(pos), 0, hit) && hit.move != MOVE_NONE && parseMove(moveToUci(hit.move), pos) == hit.move)
+    reply = hit.move;
+  unmakeMove(pos);
+  return reply;
 }

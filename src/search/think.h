@@ -28,11 +28,9 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
 // level's iteration cap or a stop ends it; the main Searcher prints one info
 // line per iteration. Improves the answer with each finished search call.
 void think(Searcher& s, SearchAnswer& answer);
-void printInfo(Searcher& s, int depth, int selDepth, int score, const Move* pv, int pvLength, Move best,
-               uint64_t nodes, uint64_t tbHits, uint64_t nps);
-// The text of one "info" line; elapsed is the search time so far in ms.
-std::string formatInfo(int depth, int selDepth, int score, uint32_t elapsed, uint64_t nodes, uint64_t tbHits,
-                       uint64_t nps, const Move* pv, int pvLength, Move best);
+// The move the table holds for the position after best, when it is legal
+// there: the ponder move of an answer whose variation is too short.
+Move ponderFromTable(Searcher& s, Move best);
 // The tablebase move at the root when the loaded tables cover the position
 // and it matches a generated move; MOVE_NONE otherwise.
 Move probeRootTablebase(Searcher& s);

@@ -1,5 +1,6 @@
 #include "search/tt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -104,4 +105,17 @@ bool allocateClusters(uint64_t clusterCount) {
   if (!allocateBlock(clusterCount)) return false;
   std::memset(static_cast<void*>(TT.clusters), 0, clusterCount * sizeof(TTCluster));
   return true;
+}
+
+int hashfull() {
+  const uint64_t clusters = std::min<uint64_t>(TT.clusterCount, 1000);
+  if (clusters == 0) return 0;
+  const int age = TT.generation & 0xff;
+  uint64_t current = 0;
+  for (uint64_t i = 0; i < clusters; ++i)
+    for (const TTEntry& entry : TT.clusters[i].entry) {
+      const uint64_t data = entry.data.load(std::memory_order_relaxed);
+      if (data != 0 && ttAge(data) == age) ++current;
+    }
+  return int(current * 1000 / (clusters * 4));
 }

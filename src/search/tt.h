@@ -129,6 +129,9 @@ void store(Move move, int score, int depth, int ply, int bound, uint64_t key);
 // threadCount threads. 0 megabytes (or a size below one cluster) fails and
 // keeps the old table; a failed allocation leaves no table.
 bool resize(double megabytes, int threadCount);
+// Per mille of the entries of the first 1,000 clusters (all, when fewer)
+// that the current search generation wrote: the "hashfull" of info lines.
+int hashfull();
 bool clear(int threadCount);
 // Frees the block and allocates exactly clusterCount clusters, zeroed on the
 // calling thread (start-up and benchmark tables); false when that fails.

@@ -15,6 +15,7 @@
 #include "eval/weights.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/report.h"
 #include "search/searcher.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -32,6 +33,21 @@ std::vector<std::string> lines(const std::string& text) {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+InfoLine lineOf(int depth, int selDepth, int score, uint32_t elapsed, uint64_t nodes, uint64_t tbHits, const Move* pv,
+                int pvLength, Move best) {
+  InfoLine info;
+  info.depth = depth;
+  info.selDepth = selDepth;
+  info.score = score;
+  info.elapsed = elapsed;
+  info.nodes = nodes;
+  info.tbHits = tbHits;
+  info.pv = pv;
+  info.pvLength = pvLength;
+  info.best = best;
+  return info;
+}
+
 TEST(InfoLine, ScoreForms) {
   struct Case {
     int score;
@@ -45,20 +61,28 @@ TEST(InfoLine, ScoreForms) {
   };
   const Move e2e4 = makeMoveWord(52, 36, 0, 0, PAWN | WHITE);
   for (const Case& c : cases) {
-    std::string line = formatInfo(3, 5, c.score, 12, 345, 0, 0, &e2e4, 1, e2e4);
+    std::string line = formatInfo(lineOf(3, 5, c.score, 12, 345, 0, &e2e4, 1, e2e4));
     EXPECT_NE(line.find(c.text), std::string::npos) << c.score << ": " << line;
   }
 }
 
-TEST(InfoLine, PartsInOrderWithSpeedOnlyWhenKnown) {
+// The speed is computed when the line is written; a search of no measurable
+// time counts as one millisecond.
+TEST(InfoLine, PartsInOrderWithSpeedAndTableUse) {
   const Move pv[] = {makeMoveWord(52, 36, 0, 0, PAWN | WHITE), makeMoveWord(12, 28, 0, 0, PAWN | BLACK)};
-  EXPECT_EQ(formatInfo(7, 11, 17, 1500, 123456789012ULL, 3, 0, pv, 2, pv[0]),
-            "info depth 7 seldepth 11 score cp 17 time 1500 nodes 123456789012 tbhits 3 pv e2e4 e7e5");
-  EXPECT_EQ(formatInfo(7, 11, 17, 1500, 900, 3, 600, pv, 2, pv[0]),
-            "info depth 7 seldepth 11 score cp 17 time 1500 nodes 900 tbhits 3 nps 600 pv e2e4 e7e5");
+  InfoLine info = lineOf(7, 11, 17, 1500, 123456789012ULL, 3, pv, 2, pv[0]);
+  info.hashfull = 417;
+  EXPECT_EQ(formatInfo(info), "info depth 7 seldepth 11 score cp 17 time 1500 nodes 123456789012 tbhits 3 nps "
+                              "82304526008 hashfull 417 pv e2e4 e7e5");
+  info.bound = " lowerbound";
+  info.elapsed = 0;
+  info.nodes = 900;
+  EXPECT_EQ(formatInfo(info),
+            "info depth 7 seldepth 11 score cp 17 lowerbound time 0 nodes 900 tbhits 3 nps 900000 hashfull 417 pv "
+            "e2e4 e7e5");
   // An empty variation shows the best move instead.
-  EXPECT_EQ(formatInfo(1, 1, 0, 0, 1, 0, 0, pv, 0, pv[1]),
-            "info depth 1 seldepth 1 score cp 0 time 0 nodes 1 tbhits 0 pv e7e5");
+  EXPECT_EQ(formatInfo(lineOf(1, 1, 0, 2, 1, 0, pv, 0, pv[1])),
+            "info depth 1 seldepth 1 score cp 0 time 2 nodes 1 tbhits 0 nps 500 hashfull 0 pv e7e5");
 }
 
 class ThinkTest : public ::testing::Test {
@@ -119,9 +143,19 @@ TEST_F(ThinkTest, GameOverAnswers) {
 TEST_F(ThinkTest, OnlyMoveIsPlayedAtOnceUnderClockLimits) {
   const char* fen = "k7/8/8/8/8/8/1q6/K7 w - - 0 1";
   uint64_t nodes = 0;
-  EXPECT_EQ(run(fen, "go wtime 1000 btime 1000", &nodes), std::vector<std::string>{"bestmove a1b2"});
-  EXPECT_EQ(nodes, 1u);
-  EXPECT_EQ(run(fen, "go depth 3", &nodes), std::vector<std::string>{"bestmove a1b2"});
+  // One info line with the score of a shallow search, then the move.
+  for (const char* go : {"go wtime 1000 btime 1000", "go depth 3"}) {
+    auto out = run(fen, go, &nodes);
+    ASSERT_EQ(out.size(), 2u) << go;
+    EXPECT_TRUE(startsWith(out[0], "info depth 4 ")) << out[0];
+    EXPECT_NE(out[0].find(" score cp 0 "), std::string::npos) << out[0];  // a dead draw after Kxb2
+    EXPECT_EQ(out[1], "bestmove a1b2");
+    EXPECT_EQ(nodes, 1u);
+  }
+  // The shallow search also gives the ponder move.
+  auto reply = run("7k/8/8/8/8/1r6/r7/7K w - - 0 1", "go wtime 1000 btime 1000");
+  ASSERT_EQ(reply.size(), 2u);
+  EXPECT_TRUE(startsWith(reply[1], "bestmove h1g1 ponder ")) << reply[1];
 
   // With movetime the only move is searched all the same.
   auto out = run(fen, "go movetime 30", &nodes);
@@ -136,8 +170,8 @@ TEST_F(ThinkTest, DepthLimitEndsAfterThatIterationWithPonderMove) {
   auto out = run(START_FEN, "go depth 5", &nodes);
   ASSERT_EQ(out.size(), 6u);
   for (int d = 1; d <= 5; ++d) EXPECT_TRUE(startsWith(out[d - 1], "info depth " + std::to_string(d) + " ")) << out[d - 1];
-  // A search this short has no speed yet.
-  EXPECT_EQ(out[4].find(" nps "), std::string::npos);
+  EXPECT_NE(out[4].find(" nps "), std::string::npos);
+  EXPECT_NE(out[4].find(" hashfull "), std::string::npos);
   auto answer = splitTokens(out[5]);
   ASSERT_EQ(answer.size(), 4u) << out[5];
   EXPECT_EQ(answer[0], "bestmove");
@@ -145,6 +179,19 @@ TEST_F(ThinkTest, DepthLimitEndsAfterThatIterationWithPonderMove) {
   EXPECT_EQ(answer[1], moveToUci(s->bestPv[0]));
   EXPECT_EQ(answer[3], moveToUci(s->bestPv[1]));
   EXPECT_EQ(nodes, s->nodes.load());
+}
+
+// After a search the table knows a reply to the best move: the ponder move
+// of an answer whose variation ends with the best move.
+TEST_F(ThinkTest, PonderMoveFromTheTable) {
+  run(START_FEN, "go depth 6");
+  const Move best = s->bestPv[0];
+  const Move reply = ponderFromTable(*s, best);
+  ASSERT_NE(reply, MOVE_NONE);
+  ASSERT_TRUE(makeMove(s->position, best));
+  EXPECT_EQ(parseMove(moveToUci(reply), s->position), reply);
+  unmakeMove(s->position);
+  EXPECT_EQ(ponderFromTable(*s, MOVE_NONE), MOVE_NONE);
 }
 
 // Level 0 runs no iteration: the answer is the legal move of the

@@ -118,13 +118,14 @@ TEST_F(SearchCommands, PonderSearchWaitsAndStrayPonderhitIsIgnored) {
   engine.send("stop\n");
   engine.readUntil("bestmove");
 
-  // With a single legal move the ponder search prints nothing at all until
-  // ponderhit, then plays that move.
+  // With a single legal move the ponder search shows the move's score and
+  // answers nothing until ponderhit, then plays that move.
   engine.send("position fen " + OnlyMoveFen + "\ngo ponder wtime 1000 btime 1000\n");
   pause(300);
   engine.send("uci\n");
   lines = engine.readUntil("uciok");
-  EXPECT_TRUE(startsWith(lines.front(), "id name ")) << lines.front();
+  EXPECT_TRUE(startsWith(lines.front(), "info depth 4 ")) << lines.front();
+  EXPECT_EQ(countStarting(lines, "bestmove"), 0);
   engine.send("ponderhit\n");
   EXPECT_EQ(engine.readLine(), "bestmove a1b2");
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
@@ -265,6 +266,39 @@ TEST_F(SearchCommands, GoMateEndsOnAMateInTime) {
   EXPECT_TRUE(startsWith(engine.readUntil("bestmove").back(), "bestmove "));
 }
 
+// A long search keeps the GUI informed: after the first second the root
+// move being searched, a progress line about once a second, table use and
+// speed on every line, and on stop the last finished result again, with the
+// move the answer plays.
+TEST_F(SearchCommands, LongSearchReportsProgress) {
+  engine.send("position startpos\ngo infinite\n");
+  pause(2600);
+  engine.send("stop\n");
+  auto lines = engine.readUntil("bestmove");
+  ASSERT_GE(lines.size(), 3u);
+  int progress = 0, currmove = 0;
+  for (const std::string& line : lines) {
+    if (line.find(" currmove ") != std::string::npos) {
+      ++currmove;
+      EXPECT_NE(line.find(" currmovenumber "), std::string::npos) << line;
+    } else if (startsWith(line, "info depth ") && line.find(" pv ") == std::string::npos) {
+      ++progress;
+      EXPECT_NE(line.find(" nps "), std::string::npos) << line;
+    } else if (startsWith(line, "info depth ")) {
+      EXPECT_NE(line.find(" nps "), std::string::npos) << line;
+      EXPECT_NE(line.find(" hashfull "), std::string::npos) << line;
+    }
+  }
+  EXPECT_GE(progress, 1);
+  EXPECT_GE(currmove, 1);
+  const std::string& last = lines[lines.size() - 2];
+  ASSERT_TRUE(startsWith(last, "info depth ")) << last;
+  std::istringstream pv(last.substr(last.find(" pv ") + 4));
+  std::string first;
+  pv >> first;
+  EXPECT_TRUE(startsWith(lines.back(), "bestmove " + first + " ")) << last << " / " << lines.back();
+}
+
 TEST_F(SearchCommands, GoWithAMissingValueStartsNothing) {
   engine.send("position startpos\n");
   for (const char* go : {"go depth", "go wtime", "go wtime 1000 btime", "go ponder movetime", "go nodes", "go mate"}) {
@@ -308,7 +342,10 @@ TEST_F(SearchCommands, GameOverAnswers) {
 
 TEST_F(SearchCommands, OnlyLegalMove) {
   engine.send("position fen " + OnlyMoveFen + "\ngo wtime 1000 btime 1000\n");
-  EXPECT_EQ(engine.readLine(), "bestmove a1b2");
+  auto lines = engine.readUntil("bestmove");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(startsWith(lines[0], "info depth 4 ")) << lines[0];
+  EXPECT_EQ(lines[1], "bestmove a1b2");
   // An infinite search searches it anyway and answers on stop.
   engine.send("go infinite\n");
   engine.readUntil("info depth 1 ");

@@ -1,0 +1,92 @@
+#include "search/report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/movetext.h"
+#include "board/platform.h"
+#include "search/searcher.h"
+#include "search/tt.h"
+
+namespace {
+
+// Progress and current-move lines start after this much search time.
+constexpr uint32_t REPORT_DELAY_MS = 1000;
+
+bool silent(const Searcher& main) { return main.flags.load(std::memory_order_relaxed) & FLAG_SILENT; }
+
+uint32_t elapsedMs(const Searcher& main) { return nowMs() - main.startTime.load(std::memory_order_relaxed); }
+
+uint64_t nodesPerSecond(uint64_t nodes, uint32_t elapsed) { return nodes * 1000 / std::max<uint32_t>(elapsed, 1); }
+
+// The node and tablebase-hit counts of the main Searcher and its helpers.
+void totals(const Searcher& main, uint64_t& nodes, uint64_t& tbHits) {
+  nodes = main.nodes.load(std::memory_order_relaxed);
+  tbHits = main.tbHits.load(std::memory_order_relaxed);
+  for (uint32_t i = 0; i < main.helperCount; ++i) {
+    nodes += main.helpers[i].nodes.load(std::memory_order_relaxed);
+    tbHits += main.helpers[i].tbHits.load(std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+std::string formatInfo(const InfoLine& info) {
+  char buffer[200];
+  int n = std::snprintf(buffer, sizeof buffer, "info depth %d seldepth %d", info.depth, info.selDepth);
+  if (std::abs(info.score) < MATE_BOUND)
+    n += std::snprintf(buffer + n, sizeof buffer - n, " score cp %d", info.score);
+  else if (info.score > 0)
+    n += std::snprintf(buffer + n, sizeof buffer - n, " score mate %d", (MATE_SCORE - info.score) / 2 + 1);
+  else
+    n += std::snprintf(buffer + n, sizeof buffer - n, " score mate -%d", (MATE_SCORE + info.score) / 2);
+  std::snprintf(buffer + n, sizeof buffer - n, "%s time %u nodes %llu tbhits %llu nps %llu hashfull %d", info.bound,
+                unsigned(info.elapsed), (unsigned long long)info.nodes, (unsigned long long)info.tbHits,
+                (unsigned long long)nodesPerSecond(info.nodes, info.elapsed), info.hashfull);
+
+  std::string line = buffer;
+  line += " pv";
+  if (info.pvLength == 0) {
+    line += " " + moveToUci(info.best);
+  } else {
+    for (int i = 0; i < info.pvLength; ++i) line += " " + moveToUci(info.pv[i]);
+  }
+  return line;
+}
+
+void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best) {
+  if (silent(main)) return;
+  InfoLine info;
+  info.elapsed = elapsedMs(main);
+  // Aspiration failures are shown only in searches long enough to watch.
+  if (*bound && info.elapsed < REPORT_DELAY_MS) return;
+  info.depth = depth;
+  info.selDepth = main.selDepth;
+  info.score = score;
+  info.bound = bound;
+  totals(main, info.nodes, info.tbHits);
+  info.hashfull = hashfull();
+  info.pv = pv;
+  info.pvLength = pvLength;
+  info.best = best;
+  printLine(formatInfo(info));
+}
+
+void reportProgress(Searcher& main, uint32_t elapsed) {
+  if (silent(main) || elapsed < REPORT_DELAY_MS || elapsed - main.lastReport < REPORT_DELAY_MS) return;
+  main.lastReport = elapsed;
+  uint64_t nodes, tbHits;
+  totals(main, nodes, tbHits);
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "info depth %d seldepth %d time %u nodes %llu tbhits %llu nps %llu hashfull %d",
+                main.rootDepth, main.selDepth, unsigned(elapsed), (unsigned long long)nodes,
+                (unsigned long long)tbHits, (unsigned long long)nodesPerSecond(nodes, elapsed), hashfull());
+  printLine(buffer);
+}
+
+void reportCurrentMove(Searcher& main, Move m, int number) {
+  if (silent(main) || elapsedMs(main) < REPORT_DELAY_MS) return;
+  printLine("info depth " + std::to_string(main.rootDepth) + " currmove " + moveToUci(m) + " currmovenumber " +
+            std::to_string(number));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/types.h"
+
+struct Searcher;
+
+// What one "info" line with a result reports.
+struct InfoLine {
+  int depth = 0;
+  int selDepth = 0;
+  int score = 0;
+  const char* bound = "";  // " lowerbound", " upperbound" or nothing
+  uint32_t elapsed = 0;    // ms since the search began
+  uint64_t nodes = 0;      // over every thread of the search
+  uint64_t tbHits = 0;
+  int hashfull = 0;
+  const Move* pv = nullptr;
+  int pvLength = 0;
+  Move best = MOVE_NONE;  // stands for the variation when it is empty
+};
+
+// The text of one result line; nps is computed from nodes and elapsed.
+std::string formatInfo(const InfoLine& info);
+
+// The lines the main search prints as it goes, none when it is silent. A
+// result of an iteration, or of an aspiration search that failed (bound),
+// with the totals of every thread.
+void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best);
+// Once a second during a long iteration: depth, nodes, speed and table use,
+// so a GUI's numbers move; called where the clock is read.
+void reportProgress(Searcher& main, uint32_t elapsed);
+// The root move the main search starts on, after the first second.
+void reportCurrentMove(Searcher& main, Move m, int number);
