@@ -160,6 +160,8 @@ TEST_F(TablebaseProtocol, TablebaseMovesWinTheGame) {
       engine->send("position fen " + std::string(g.fen) + (moves.empty() ? "" : " moves" + moves) +
                    "\ngo wtime 10000 btime 10000\n");
       lines = engine->readUntil("bestmove");
+      // A single legal move comes with the info line of its shallow search.
+      std::erase_if(lines, [](const std::string& l) { return startsWith(l, "info "); });
       if (lines.size() != 1) break;
       std::string move = bestmoveOf(lines[0]);
       expectKeepsResult(*pos, move);

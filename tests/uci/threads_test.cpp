@@ -43,10 +43,13 @@ std::string bestmoveOf(const std::string& line) {
   return rest.substr(0, rest.find(' '));
 }
 
+// The result lines of finished iterations: not the root moves, progress
+// lines or aspiration bounds that a search longer than a second shows too.
 std::vector<std::string> infoLines(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
   for (const std::string& l : lines)
-    if (startsWith(l, "info depth ")) kept.push_back(l);
+    if (startsWith(l, "info depth ") && l.find(" pv ") != std::string::npos && l.find("bound ") == std::string::npos)
+      kept.push_back(l);
   return kept;
 }
 
