@@ -123,6 +123,8 @@ void think(Searcher& s, SearchAnswer& answer) {
   int shownScore = 0;
   int shownLength = 0;
   Move shownPv[MAX_PLY];
+  // The score of the search call that gave the answer's move.
+  int bestScore = 0;
 
   // Iterative deepening with aspiration windows
   for (s.rootDepth = 1; s.rootDepth < cap; ++s.rootDepth) {
@@ -140,6 +142,7 @@ void think(Searcher& s, SearchAnswer& answer) {
       if (s.bestPvLength != 0 && s.bestPv[0] != MOVE_NONE) {
         answer.best = s.bestPv[0];
         answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
+        bestScore = lastScore;
       }
 
       int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
@@ -157,8 +160,12 @@ void think(Searcher& s, SearchAnswer& answer) {
       if (delta > MATE_SCORE) break;
     }
     if (searchEnding(s)) {
+      // The answer's move from the last line: the last finished iteration,
+      // or the fail-high of the cut one that found a better move.
       if (s.isMain && shownDepth > 0 && shownPv[0] == answer.best)
         reportResult(s, shownDepth, shownScore, "", shownPv, shownLength, answer.best);
+      else if (s.isMain && shownDepth > 0)
+        reportResult(s, s.rootDepth, bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best);
       break;
     }
 

@@ -368,6 +368,9 @@ TEST_F(SearchCommands, SearchAfterUcinewgameIsReproducible) {
     engine.send("ucinewgame\nposition startpos moves d2d4 g8f6\ngo depth 8\n");
     std::vector<std::string> lines;
     for (std::string line : engine.readUntil("bestmove")) {
+      // Root-move and progress lines come only from searches that take more
+      // than a second, as under a sanitizer.
+      if (startsWith(line, "info ") && line.find(" pv ") == std::string::npos) continue;
       // Time and speed vary from run to run.
       auto time = line.find(" time ");
       if (time != std::string::npos) line.erase(time, line.find(" nodes ") - time);
