@@ -94,7 +94,8 @@ void runEvaluate(benchmark::State& state, Cache cache) {
     return;
   }
   EvalBench b;
-  const size_t n = state.range(0) && size_t(state.range(0)) < s.boards.size() ? size_t(state.range(0)) : s.boards.size();
+  const size_t n =
+      state.range(0) && size_t(state.range(0)) < s.boards.size() ? size_t(state.range(0)) : s.boards.size();
   if (cache == Cache::WARM)
     for (size_t i = 0; i < n; ++i) {
       std::memcpy(b.pos.get(), s.boards[i].bytes, BOARD_BYTES);

@@ -85,7 +85,8 @@ void BM_MakeUnmake(benchmark::State& state) {
       calls += moves[p].size();
     }
   }
-  state.counters["ns/call"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/call"] =
+      benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 template <void (*Generate)(const Position&, MoveList&)>
@@ -100,7 +101,8 @@ void runGenerator(benchmark::State& state, bool checkedOnly) {
     }
     calls += positions.size();
   }
-  state.counters["ns/call"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/call"] =
+      benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_GenerateAll(benchmark::State& state) { runGenerator<generateAll>(state, false); }

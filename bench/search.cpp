@@ -59,8 +59,8 @@ void BM_SearchFixedDepth(benchmark::State& state) {
     }
   }
   state.counters["nodes"] = double(nodes);
-  state.counters["knps"] = benchmark::Counter(double(nodes) * double(state.iterations()) / 1e3,
-                                              benchmark::Counter::kIsRate);
+  state.counters["knps"] =
+      benchmark::Counter(double(nodes) * double(state.iterations()) / 1e3, benchmark::Counter::kIsRate);
 }
 
 // One probe and one store per step on the 128 MB start-up table, with keys

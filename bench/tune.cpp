@@ -13,8 +13,8 @@
 #include "eval/evaluate.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
-#include "tuner/tuner.h"
 #include "support/shared_files.h"
+#include "tuner/tuner.h"
 #include "uci/startup.h"
 
 // One error pass of the tuner over a million labelled game positions, and

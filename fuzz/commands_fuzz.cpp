@@ -42,10 +42,13 @@ std::string harnessed(const std::string& input) {
     line.erase(0, std::min(line.size(), line.find_first_not_of(" \t")));
     const std::string low = lowered(line);
     if (low.starts_with("bench") || low.starts_with("tune")) continue;
-    if (low.starts_with("setoption") && (low.find("hash") != std::string::npos || low.find("thread") != std::string::npos))
+    if (low.starts_with("setoption") &&
+        (low.find("hash") != std::string::npos || low.find("thread") != std::string::npos))
       continue;
-    if (line.starts_with("go")) line = heldNumbers(line, false);
-    else if (line.starts_with("perft")) line = heldNumbers(line, true);
+    if (line.starts_with("go"))
+      line = heldNumbers(line, false);
+    else if (line.starts_with("perft"))
+      line = heldNumbers(line, true);
     out += line + '\n';
   }
   return out;

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static EvalScratch scratch;
   const size_t weightCount = Weights.size();
   std::istringstream in(inputText(data, size));
-  for (std::string line; std::getline(in, line);) applyWeightLine(heldWords(line, [](const std::string&) { return MAX_WEIGHT; }));
+  for (std::string line; std::getline(in, line);)
+    applyWeightLine(heldWords(line, [](const std::string&) { return MAX_WEIGHT; }));
   fuzzCheck(Weights.size() == weightCount, "a weight line resized the weights");
   buildEvalTables(Weights);
   for (const char* fen : Positions) {

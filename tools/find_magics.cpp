@@ -20,10 +20,9 @@ namespace {
 using Bitboard = uint64_t;
 
 constexpr uint64_t FixedRookMagic[8] = {0x8000040020408102, 0x100088030204, 0x41000400020881, 0x2000810210402,
-                                        0x10008a0100005,     0x81040208202,  0x208411004001,   0x2008100104022};
-constexpr uint64_t FixedBishopMagic[8] = {0x40010202020020,   0x800080801080200, 0x4000000802080600,
-                                          0x1040010010020200, 0x800000400841400, 0x81000021080800,
-                                          0x208404a000,       0x1010100a00400};
+                                        0x10008a0100005,    0x81040208202,  0x208411004001,   0x2008100104022};
+constexpr uint64_t FixedBishopMagic[8] = {0x40010202020020,  0x800080801080200, 0x4000000802080600, 0x1040010010020200,
+                                          0x800000400841400, 0x81000021080800,  0x208404a000,       0x1010100a00400};
 
 Bitboard bit(int row, int file) { return 0x8000000000000000ULL >> (row * 8 + file); }
 
@@ -117,7 +116,8 @@ void printTable(const char* name, const uint64_t* magics) {
   std::printf("const uint64_t %s[64] = {\n", name);
   for (int s = 0; s < 64; s += 4)
     std::printf("    0x%llxULL, 0x%llxULL, 0x%llxULL, 0x%llxULL,\n", (unsigned long long)magics[s],
-                (unsigned long long)magics[s + 1], (unsigned long long)magics[s + 2], (unsigned long long)magics[s + 3]);
+                (unsigned long long)magics[s + 1], (unsigned long long)magics[s + 2],
+                (unsigned long long)magics[s + 3]);
   std::printf("};\n");
 }
 

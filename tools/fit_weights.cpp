@@ -93,22 +93,39 @@ struct FixedRange {
 };
 
 constexpr FixedRange GivenValues[] = {
-    {"Mid_Pawn", 8, 8},           {"End_Pawn", 8, 16},         {"Mid_King", 56, 8},
-    {"End_King", 24, 8},          {"End_King", 0, 1},          {"End_King", 60, 1},
+    {"Mid_Pawn", 8, 8},
+    {"End_Pawn", 8, 16},
+    {"Mid_King", 56, 8},
+    {"End_King", 24, 8},
+    {"End_King", 0, 1},
+    {"End_King", 60, 1},
     {"Mid_Knight", 0, 1},
-    {"Mid_Knight", 7, 1},         {"End_Rook", 0, 8},          {"Mid_PawnPassed", 8, 8},
-    {"End_PawnPassed", 24, 8},    {"End_PawnPassedBlocked", 8, 8},
-    {"Mid_KnightStrong", 48, 16}, {"End_KnightStrong", 48, 16}, {"Mid_KnightForpost", 48, 16},
-    {"End_KnightForpost", 48, 16}, {"Mid_BishopStrong", 48, 16}, {"End_BishopStrong", 48, 16},
-    {"Mid_PawnDoubled", 48, 16},  {"End_PawnDoubled", 48, 16}, {"Mid_PawnDoubledIsolated", 48, 16},
-    {"End_PawnDoubledIsolated", 48, 16}, {"Mid_PawnFence", 8, 8}, {"End_PawnFence", 8, 8},
-    {"Mid_PawnFence", 32, 8},     {"End_PawnFence", 32, 8},    {"Mid_PawnBackwards", 8, 8},
+    {"Mid_Knight", 7, 1},
+    {"End_Rook", 0, 8},
+    {"Mid_PawnPassed", 8, 8},
+    {"End_PawnPassed", 24, 8},
+    {"End_PawnPassedBlocked", 8, 8},
+    {"Mid_KnightStrong", 48, 16},
+    {"End_KnightStrong", 48, 16},
+    {"Mid_KnightForpost", 48, 16},
+    {"End_KnightForpost", 48, 16},
+    {"Mid_BishopStrong", 48, 16},
+    {"End_BishopStrong", 48, 16},
+    {"Mid_PawnDoubled", 48, 16},
+    {"End_PawnDoubled", 48, 16},
+    {"Mid_PawnDoubledIsolated", 48, 16},
+    {"End_PawnDoubledIsolated", 48, 16},
+    {"Mid_PawnFence", 8, 8},
+    {"End_PawnFence", 8, 8},
+    {"Mid_PawnFence", 32, 8},
+    {"End_PawnFence", 32, 8},
+    {"Mid_PawnBackwards", 8, 8},
     {"End_PawnBackwards", 8, 8},
 };
 
 // Terms indexed by pawn square: their first and eighth ranks take no part.
 constexpr const char* PawnSquareTerms[] = {
-    "Pawn",        "PawnPassed",          "PawnPassedBlocked", "PawnPassedFree", "PawnConnectedFree", "PawnDoubled",
+    "Pawn",         "PawnPassed",          "PawnPassedBlocked", "PawnPassedFree", "PawnConnectedFree", "PawnDoubled",
     "PawnIsolated", "PawnDoubledIsolated", "PawnBlocked",       "PawnFence",      "PawnBackwards",
 };
 
@@ -279,8 +296,7 @@ struct FitData {
       form.first += dangerCoefficientShift;
       dangers.push_back(form);
     }
-    dangerCoefficients.insert(dangerCoefficients.end(), part.dangerCoefficients.begin(),
-                              part.dangerCoefficients.end());
+    dangerCoefficients.insert(dangerCoefficients.end(), part.dangerCoefficients.begin(), part.dangerCoefficients.end());
   }
 };
 
@@ -323,7 +339,7 @@ struct FormSum {
 };
 
 struct TraceStats {
-  int64_t mismatches = 0;     // traced evaluation != evaluate
+  int64_t mismatches = 0;  // traced evaluation != evaluate
   int maxTraceDifference = 0;
   double maxFormDifference = 0;  // linear form at the installed weights vs evaluate
 };
@@ -439,8 +455,8 @@ void collectEntries(const std::vector<TuningPosition>& positions, int threads, s
 // Traces every position, checks the trace against evaluate, and turns it
 // into a fit row; scores receives evaluate's White scores.
 FitData buildRows(const std::vector<TuningPosition>& positions, const EntryForms& forms,
-                  const std::vector<bool>& movable, int threads, std::vector<int>& scores,
-                  std::vector<int32_t>& seen, TraceStats& stats) {
+                  const std::vector<bool>& movable, int threads, std::vector<int>& scores, std::vector<int32_t>& seen,
+                  TraceStats& stats) {
   std::vector<FitData> parts(CHUNKS);
   std::vector<TraceStats> chunkStats(CHUNKS);
   std::vector<std::vector<int32_t>> chunkSeen(CHUNKS, std::vector<int32_t>(WEIGHT_COUNT, 0));
@@ -473,8 +489,7 @@ FitData buildRows(const std::vector<TuningPosition>& positions, const EntryForms
       for (Color c : {WHITE, BLACK}) {
         danger.constant = t.dangerBase[c];
         for (int k = 0; k < t.dangerInputCount[c]; ++k)
-          danger.add(forms.single[forms.singleIndex(t.dangerInputs[c][k].weight)], t.dangerInputs[c][k].count,
-                     movable);
+          danger.add(forms.single[forms.singleIndex(t.dangerInputs[c][k].weight)], t.dangerInputs[c][k].count, movable);
         const int32_t sign = c == WHITE ? 1 : -1;
         if (danger.touched.empty()) {
           const ScorePair penalty = kingDangerPenalty(int(danger.constant));
@@ -520,8 +535,7 @@ struct Adam {
   int step = 0;
   static constexpr double B1 = 0.9, B2 = 0.999, EPSILON = 1e-12;
 
-  void update(std::vector<double>& w, const std::vector<double>& gradient, const std::vector<bool>& free,
-              double rate) {
+  void update(std::vector<double>& w, const std::vector<double>& gradient, const std::vector<bool>& free, double rate) {
     ++step;
     const double c1 = 1 - std::pow(B1, step), c2 = 1 - std::pow(B2, step);
     for (size_t i = 0; i < w.size(); ++i) {
@@ -636,9 +650,10 @@ int main(int argc, char** argv) {
   Options options;
   const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
   if (help || !parseOptions(argc, argv, options)) {
-    print("usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
-          "[--min-positions N (%d)] [--fit-king-danger] [--quiet-only] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
-          options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
+    print(
+        "usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
+        "[--min-positions N (%d)] [--fit-king-danger] [--quiet-only] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
+        options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
     return help ? 0 : 2;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -670,11 +685,12 @@ int main(int argc, char** argv) {
   const auto traceStart = std::chrono::steady_clock::now();
   const FitData data = buildRows(training, forms, movable, options.threads, trainingScores, seen, stats);
   const double traceSeconds = secondsSince(traceStart);
-  print("traces: %zu positions in %.1f s (%.0f positions/s), %zu coefficients; traced evaluation differs from "
-        "evaluate in %lld positions (largest difference %d); the linear forms, without the integer truncation, "
-        "differ by at most %.2f",
-        data.rows.size(), traceSeconds, double(data.rows.size()) / traceSeconds, data.coefficients.size(),
-        (long long)stats.mismatches, stats.maxTraceDifference, stats.maxFormDifference);
+  print(
+      "traces: %zu positions in %.1f s (%.0f positions/s), %zu coefficients; traced evaluation differs from "
+      "evaluate in %lld positions (largest difference %d); the linear forms, without the integer truncation, "
+      "differ by at most %.2f",
+      data.rows.size(), traceSeconds, double(data.rows.size()) / traceSeconds, data.coefficients.size(),
+      (long long)stats.mismatches, stats.maxTraceDifference, stats.maxFormDifference);
 
   std::vector<bool> free(WEIGHT_COUNT, false);
   int freeCount = 0, rareCount = 0;
@@ -687,8 +703,7 @@ int main(int argc, char** argv) {
     free[size_t(w)] = true;
     ++freeCount;
   }
-  print("free weights: %d (%d more met in fewer than %d positions stay)", freeCount, rareCount,
-        options.minPositions);
+  print("free weights: %d (%d more met in fewer than %d positions stay)", freeCount, rareCount, options.minPositions);
 
   std::optional<double> fitted = fitLogisticScale(
       [&](double k) { return std::optional<double>(meanSquaredError(training, trainingScores, k, options.threads)); });
@@ -743,15 +758,15 @@ int main(int argc, char** argv) {
   const auto fitStart = std::chrono::steady_clock::now();
   for (int pass = 1; pass <= options.passes; ++pass) {
     const double error = errorAndGradient(data, w, K, options.threads, chunkGradients, gradient);
-    for (int i = 0; i < WEIGHT_COUNT; ++i)
-      gradient[size_t(i)] += 2 * options.l2 * (w[size_t(i)] - defaults[size_t(i)]);
+    for (int i = 0; i < WEIGHT_COUNT; ++i) gradient[size_t(i)] += 2 * options.l2 * (w[size_t(i)] - defaults[size_t(i)]);
     for (const auto& [a, b] : mirrored) gradient[a] = gradient[b] = (gradient[a] + gradient[b]) / 2;
     adam.update(w, gradient, free, options.rate);
     for (const std::vector<size_t>& group : materialGroups) {
       const double shift = weightedMean(group, w) - weightedMean(group, initial);
       for (size_t i : group) w[i] -= shift;
     }
-    if (pass % 50 == 0 || pass == 1) print("pass %d: training error %.6f (%.1f s)", pass, error, secondsSince(fitStart));
+    if (pass % 50 == 0 || pass == 1)
+      print("pass %d: training error %.6f (%.1f s)", pass, error, secondsSince(fitStart));
   }
   const double fitSeconds = secondsSince(fitStart);
 
@@ -767,15 +782,14 @@ int main(int argc, char** argv) {
   print("mean squared error after, K = %.6f: training %.6f, held out %.6f (%+.2f%%)", K,
         meanSquaredError(training, trainingAfter, K, options.threads), heldOutError,
         100 * (heldOutError - heldOutBefore) / heldOutBefore);
-  std::optional<double> refitted = fitLogisticScale([&](double k) {
-    return std::optional<double>(meanSquaredError(training, trainingAfter, k, options.threads));
-  });
+  std::optional<double> refitted = fitLogisticScale(
+      [&](double k) { return std::optional<double>(meanSquaredError(training, trainingAfter, k, options.threads)); });
   print("K refitted = %.6f: held out %.6f", *refitted,
         meanSquaredError(heldOut, heldOutAfter, *refitted, options.threads));
   const double perPass = options.passes ? fitSeconds / options.passes : 0;
   print("fit: %d passes in %.1f s, %.3f s a pass (%.0f positions/s), %d threads; peak memory %ld MB; total %.1f s",
-        options.passes, fitSeconds, perPass, perPass > 0 ? double(data.rows.size()) / perPass : 0.0,
-        options.threads, peakMemoryMegabytes(), secondsSince(start));
+        options.passes, fitSeconds, perPass, perPass > 0 ? double(data.rows.size()) / perPass : 0.0, options.threads,
+        peakMemoryMegabytes(), secondsSince(start));
   print("weights written to %s", options.out.c_str());
   return 0;
 }

@@ -43,8 +43,10 @@ void generatePawns(const Position& pos, MoveList& list, Bitboard targets) {
     const bool pushOnTarget = onTarget & SquareBB[push];
     if (!pos.board[push]) {
       if (row == promotionRow) {
-        if (Mode == GenMode::CAPTURES) list.add(makeMoveWord(s, push, QUEEN | us, 0, pawn));
-        else if (pushOnTarget) addPromotions(list, s, push, 0, us);
+        if (Mode == GenMode::CAPTURES)
+          list.add(makeMoveWord(s, push, QUEEN | us, 0, pawn));
+        else if (pushOnTarget)
+          addPromotions(list, s, push, 0, us);
       } else if (Mode != GenMode::CAPTURES) {
         if (pushOnTarget) list.add(makeMoveWord(s, push, 0, 0, pawn));
         const Square twoAhead = push + forward;
@@ -56,9 +58,12 @@ void generatePawns(const Position& pos, MoveList& list, Bitboard targets) {
     while (captures) {
       const Square to = popLsb(captures);
       const Piece captured = pos.board[to];
-      if (row != promotionRow) list.add(makeMoveWord(s, to, 0, captured, pawn));
-      else if (Mode == GenMode::CAPTURES) list.add(makeMoveWord(s, to, QUEEN | us, captured, pawn));
-      else addPromotions(list, s, to, captured, us);
+      if (row != promotionRow)
+        list.add(makeMoveWord(s, to, 0, captured, pawn));
+      else if (Mode == GenMode::CAPTURES)
+        list.add(makeMoveWord(s, to, QUEEN | us, captured, pawn));
+      else
+        addPromotions(list, s, to, captured, us);
     }
   }
 }

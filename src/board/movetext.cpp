@@ -36,9 +36,12 @@ std::string moveToSan(Move m, Position& pos, const MoveList& list) {
     sameRank |= rowOf(moveFrom(other)) == rowOf(from);
   }
   if (rival) {
-    if (!sameFile) hint = std::string(1, char('a' + fileOf(from)));
-    else if (!sameRank) hint = std::string(1, char('8' - rowOf(from)));
-    else hint = squareText(from);
+    if (!sameFile)
+      hint = std::string(1, char('a' + fileOf(from)));
+    else if (!sameRank)
+      hint = std::string(1, char('8' - rowOf(from)));
+    else
+      hint = squareText(from);
   }
 
   text += hint;

@@ -133,9 +133,10 @@ bool readCastling(const std::string& field, FenState& st) {
     Square king, rook;
     Color colour;
   };
-  static constexpr Right Rights[4] = {
-      {'K', WHITE_OO, E1, H1, WHITE}, {'Q', WHITE_OOO, E1, A1, WHITE},
-      {'k', BLACK_OO, E8, H8, BLACK}, {'q', BLACK_OOO, E8, A8, BLACK}};
+  static constexpr Right Rights[4] = {{'K', WHITE_OO, E1, H1, WHITE},
+                                      {'Q', WHITE_OOO, E1, A1, WHITE},
+                                      {'k', BLACK_OO, E8, H8, BLACK},
+                                      {'q', BLACK_OOO, E8, A8, BLACK}};
   uint8_t seen = 0;
   for (char c : field) {
     const Right* r = std::find_if(std::begin(Rights), std::end(Rights), [c](const Right& x) { return x.letter == c; });
@@ -150,9 +151,12 @@ bool readFen(const std::string& fen, FenState& st) {
   std::vector<std::string> fields = splitTokens(fen, ' ');
   if (fields.empty() || !readPlacement(fields[0], st)) return false;
   if (fields.size() > 1) {
-    if (fields[1] == "w") st.stm = WHITE;
-    else if (fields[1] == "b") st.stm = BLACK;
-    else return false;
+    if (fields[1] == "w")
+      st.stm = WHITE;
+    else if (fields[1] == "b")
+      st.stm = BLACK;
+    else
+      return false;
   }
   if (fields.size() > 2 && !readCastling(fields[2], st)) return false;
   if (fields.size() > 3 && fields[3] != "-") {
@@ -272,8 +276,10 @@ inline bool attackedBy(const Position& pos, Square s, Color by) {
 
 // Taking castling back: the rook returns to its corner.
 [[gnu::noinline, gnu::cold]] void uncastleRook(Position& pos, Move m, Color mover) {
-  if (m == CastleShortMove[mover]) moveOnly(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
-  else moveOnly(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
+  if (m == CastleShortMove[mover])
+    moveOnly(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
+  else
+    moveOnly(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
 }
 
 }  // namespace
@@ -366,12 +372,16 @@ bool makeMove(Position& pos, Move m) {
   if (typeOf(piece) == PAWN) {
     fifty = 0;
     pos.pawnKey ^= ZobristPawn[from][piece] ^ ZobristPawn[to][piece];
-    if ((to ^ from) == 16) pos.epSquare = uint8_t((from + to) >> 1);
-    else if (Piece promotion = movePromotion(m)) promote(pos, to, promotion);
+    if ((to ^ from) == 16)
+      pos.epSquare = uint8_t((from + to) >> 1);
+    else if (Piece promotion = movePromotion(m))
+      promote(pos, to, promotion);
   } else if (typeOf(piece) == KING) {
     pos.kingSq[us] = uint8_t(to);
-    if (m == CastleShortMove[us]) castleRook(pos, us == WHITE ? H1 : H8, us == WHITE ? F1 : F8, ROOK | us);
-    else if (m == CastleLongMove[us]) castleRook(pos, us == WHITE ? A1 : A8, us == WHITE ? D1 : D8, ROOK | us);
+    if (m == CastleShortMove[us])
+      castleRook(pos, us == WHITE ? H1 : H8, us == WHITE ? F1 : F8, ROOK | us);
+    else if (m == CastleLongMove[us])
+      castleRook(pos, us == WHITE ? A1 : A8, us == WHITE ? D1 : D8, ROOK | us);
   }
 
   pos.fifty = fifty;
@@ -401,9 +411,12 @@ void unmakeMove(Position& pos) {
 
   const Square from = moveFrom(m), to = moveTo(m);
   const Piece piece = movePiece(m);
-  if (movePromotion(m)) unpromote(pos, m);
-  else moveOnly(pos, to, from, piece);
-  if (Piece captured = moveCaptured(m)) placeOnly(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
+  if (movePromotion(m))
+    unpromote(pos, m);
+  else
+    moveOnly(pos, to, from, piece);
+  if (Piece captured = moveCaptured(m))
+    placeOnly(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
   if (typeOf(piece) == KING) {
     pos.kingSq[mover] = uint8_t(from);
     if (m == CastleShortMove[mover] || m == CastleLongMove[mover]) uncastleRook(pos, m, mover);

@@ -22,7 +22,8 @@ constexpr Square A8 = 0, C8 = 2, D8 = 3, E8 = 4, F8 = 5, G8 = 6, H8 = 7;
 constexpr Square A1 = 56, C1 = 58, D1 = 59, E1 = 60, F1 = 61, G1 = 62, H1 = 63;
 
 // King from, king to, piece = king code; promotion and captured are 0.
-constexpr Move CastleShortMove[2] = {makeMoveWord(E1, G1, 0, 0, KING | WHITE), makeMoveWord(E8, G8, 0, 0, KING | BLACK)};
+constexpr Move CastleShortMove[2] = {makeMoveWord(E1, G1, 0, 0, KING | WHITE),
+                                     makeMoveWord(E8, G8, 0, 0, KING | BLACK)};
 constexpr Move CastleLongMove[2] = {makeMoveWord(E1, C1, 0, 0, KING | WHITE), makeMoveWord(E8, C8, 0, 0, KING | BLACK)};
 
 extern const uint8_t CastlingMask[64];

@@ -83,8 +83,8 @@ template ScorePair evalKing(Color, const Position&, EvalScratch&, const PawnEntr
 SafeChecks findSafeChecks(Color c, const Position& pos, const EvalScratch& scratch, Bitboard occupancy) {
   const Color enemy = c ^ 1;
   const Square k = pos.kingSq[c];
-  const Bitboard lightlyDefended = scratch.attacked2[enemy] & ~scratch.attacked2[c] &
-                                   (scratch.attacks[QUEEN | c] | scratch.attacks[KING | c]);
+  const Bitboard lightlyDefended =
+      scratch.attacked2[enemy] & ~scratch.attacked2[c] & (scratch.attacks[QUEEN | c] | scratch.attacks[KING | c]);
   const Bitboard safe = ~pos.colourBB[enemy] & (~scratch.attacks[c] | lightlyDefended);
 
   // The king's rook and bishop lines, looked up once; the queen uses both.
@@ -95,8 +95,7 @@ SafeChecks findSafeChecks(Color c, const Position& pos, const EvalScratch& scrat
   SafeChecks checks{0, 0, 0, 0};
   if (pos.count[ROOK | enemy]) checks.rook = rookLines & scratch.attacks[ROOK | enemy] & safe;
   if (queens) checks.queen = (rookLines | bishopLines) & scratch.attacks[QUEEN | enemy] & safe & ~checks.rook;
-  if (pos.count[BISHOP | enemy])
-    checks.bishop = bishopLines & scratch.attacks[BISHOP | enemy] & safe & ~checks.queen;
+  if (pos.count[BISHOP | enemy]) checks.bishop = bishopLines & scratch.attacks[BISHOP | enemy] & safe & ~checks.queen;
   if (pos.count[KNIGHT | enemy]) checks.knight = KnightAttacks[k] & scratch.attacks[KNIGHT | enemy] & safe;
   return checks;
 }

@@ -129,8 +129,7 @@ ScorePair evalPawns(Color c, const Position& pos, EvalScratch& scratch, const Pa
   for (Bitboard b = pawns & behindEnemyPawns; b;) score += traced(trace, c, PawnFence[ownView(popLsb(b), c)]);
 
   if (pos.count[BISHOP | c] == 1) {
-    const Bitboard bishopColour =
-        (pos.pieceBB[BISHOP | c] & LIGHT_SQUARES) ? LIGHT_SQUARES : ~LIGHT_SQUARES;
+    const Bitboard bishopColour = (pos.pieceBB[BISHOP | c] & LIGHT_SQUARES) ? LIGHT_SQUARES : ~LIGHT_SQUARES;
     score += traced(trace, c, PawnOnBiColor, popcount(pawns & bishopColour));
   }
 

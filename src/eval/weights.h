@@ -105,7 +105,7 @@ enum WeightParamIndex : int {
 #undef WEIGHT_TABLE_INDEX
 #undef WEIGHT_PAIR_INDEX
 #undef WEIGHT_DANGER_INDEX
-  PARAM_COUNT
+      PARAM_COUNT
 };
 
 // Names and counts in vector order, and each parameter's offset in the

@@ -68,7 +68,6 @@ void computeBudgets(SearchLimits& l) {
   l.softTime = std::min(l.softTime, l.hardTime);
 }
 
-
 }  // namespace
 
 bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove,
@@ -83,8 +82,8 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
       break;
     }
     bool ownIncrement = (word == "winc" && whiteToMove) || (word == "binc" && !whiteToMove);
-    bool takesValue = ownIncrement || word == "depth" || word == "nodes" || word == "movetime" ||
-                      word == "movestogo" || word == "wtime" || word == "btime" || word == "mate";
+    bool takesValue = ownIncrement || word == "depth" || word == "nodes" || word == "movetime" || word == "movestogo" ||
+                      word == "wtime" || word == "btime" || word == "mate";
     limited = limited || takesValue || word == "winc" || word == "binc";
     if (!takesValue) continue;
     if (i + 1 >= tokens.size()) return false;

@@ -45,8 +45,8 @@ int scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
       entry.score = TT_MOVE_SCORE;
       std::swap(entry, list.entries[0]);
     } else if (!isQuiet(m)) {
-      entry.score = (PieceValue[moveCaptured(m)] + PieceValue[movePromotion(m)]) * 10 + CAPTURE_SCORE -
-                    PieceValue[movePiece(m)];
+      entry.score =
+          (PieceValue[moveCaptured(m)] + PieceValue[movePromotion(m)]) * 10 + CAPTURE_SCORE - PieceValue[movePiece(m)];
     } else if (m == killer0 || m == killer1) {
       entry.score = KILLER_SCORE;
     } else {
@@ -88,8 +88,7 @@ void updateQuietHistories(Searcher& s, Move cutoff, int depth, int ply, const Mo
                      magnitude);
       bonus = std::min(bonus, 400);
       if (twoBack != MOVE_NONE)
-        applyHistory(s.followUpHistory[s.movedPiece[ply - 2]][moveTo(twoBack)][movePiece(q)][moveTo(q)], delta,
-                     bonus);
+        applyHistory(s.followUpHistory[s.movedPiece[ply - 2]][moveTo(twoBack)][movePiece(q)][moveTo(q)], delta, bonus);
     }
   }
   if (s.killers[ply][0] != cutoff) {

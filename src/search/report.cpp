@@ -80,8 +80,8 @@ void reportProgress(Searcher& main, uint32_t elapsed) {
   totals(main, nodes, tbHits);
   char buffer[160];
   std::snprintf(buffer, sizeof buffer, "info depth %d seldepth %d time %u nodes %llu tbhits %llu nps %llu hashfull %d",
-                main.rootDepth, main.selDepth, unsigned(elapsed), (unsigned long long)nodes,
-                (unsigned long long)tbHits, (unsigned long long)nodesPerSecond(nodes, elapsed), hashfull());
+                main.rootDepth, main.selDepth, unsigned(elapsed), (unsigned long long)nodes, (unsigned long long)tbHits,
+                (unsigned long long)nodesPerSecond(nodes, elapsed), hashfull());
   printLine(buffer);
 }
 

@@ -17,10 +17,10 @@
 #include "tablebase/tablebase.h"
 
 // Search margins and limits.
-constexpr int FULL_WIDTH_MAX_SKILL = 10;      // at this skill level and below, depth 0 is no leaf
-constexpr int NULL_MOVE_TEMPO = 40;           // the side-to-move bonus counted for both sides
+constexpr int FULL_WIDTH_MAX_SKILL = 10;  // at this skill level and below, depth 0 is no leaf
+constexpr int NULL_MOVE_TEMPO = 40;       // the side-to-move bonus counted for both sides
 constexpr int RAZOR_MARGIN = 325;
-constexpr int REVERSE_FUTILITY_MARGIN = 85;   // per ply of depth
+constexpr int REVERSE_FUTILITY_MARGIN = 85;  // per ply of depth
 constexpr int REVERSE_FUTILITY_DEPTH = 8;
 constexpr int NULL_MOVE_BASE_REDUCTION = 4;
 constexpr int NULL_MOVE_DEPTH_DIVISOR = 6;
@@ -29,10 +29,10 @@ constexpr int NULL_MOVE_MAX_EVAL_REDUCTION = 3;
 constexpr int PROBE_CUT_DEPTH = 5;
 constexpr int PROBE_CUT_MARGIN = 100;
 constexpr int PROBE_CUT_REDUCTION = 4;
-constexpr int HISTORY_FUTILITY_MARGIN = 90;   // per ply of depth
+constexpr int HISTORY_FUTILITY_MARGIN = 90;  // per ply of depth
 constexpr int MOVE_PRUNING_DEPTH = 8;
-constexpr int SEE_QUIET_MARGIN = 80;          // per ply of depth
-constexpr int SEE_NOISY_MARGIN = 18;          // per ply of depth, squared
+constexpr int SEE_QUIET_MARGIN = 80;  // per ply of depth
+constexpr int SEE_NOISY_MARGIN = 18;  // per ply of depth, squared
 constexpr int SINGULAR_DEPTH = 8;
 constexpr int SINGULAR_ENTRY_DEPTH_SLACK = 3;
 // Extensions that keep the depth from falling (history, recapture) or raise it

@@ -125,9 +125,7 @@ struct ProbeRecord {
   bool whiteToMove;
 };
 
-Bitboard bothColours(const Position& pos, Piece type) {
-  return pos.pieceBB[type | WHITE] | pos.pieceBB[type | BLACK];
-}
+Bitboard bothColours(const Position& pos, Piece type) { return pos.pieceBB[type | WHITE] | pos.pieceBB[type | BLACK]; }
 
 ProbeRecord makeRecord(const Position& pos, bool withEp) {
   ProbeRecord r;
@@ -156,7 +154,8 @@ void tbInit(const std::string& path) {
   const bool unload = path.empty() || path == "<empty>";
   const std::vector<std::string> directories = unload ? std::vector<std::string>() : pathDirectories(path);
   std::string cleaned;
-  for (const std::string& directory : directories) cleaned += (cleaned.empty() ? "" : std::string(1, PATH_LIST_SEPARATOR)) + directory;
+  for (const std::string& directory : directories)
+    cleaned += (cleaned.empty() ? "" : std::string(1, PATH_LIST_SEPARATOR)) + directory;
   // The same tables again: the prober keeps what it has.
   if (!unload && !cleaned.empty() && cleaned == LoadedPath) return;
 
@@ -178,10 +177,12 @@ void tbInit(const std::string& path) {
     bool ok = false;
   } load{links.empty() ? cleaned : links.string()};
   if (usable)
-    withoutStandardError([](void* context) {
-      Load& l = *static_cast<Load*>(context);
-      l.ok = tb_init(l.path.c_str());
-    }, &load);
+    withoutStandardError(
+        [](void* context) {
+          Load& l = *static_cast<Load*>(context);
+          l.ok = tb_init(l.path.c_str());
+        },
+        &load);
   const bool ok = load.ok;
   removeLinks();
   LinkDirectory = links;

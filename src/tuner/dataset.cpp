@@ -40,9 +40,7 @@ bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& position
       case '1': result = 1.0; break;
       case '0': result = 0.0; break;
       case '=': result = 0.5; break;
-      default:
-        printLine("invalid string: " + line);
-        return false;
+      default: printLine("invalid string: " + line); return false;
     }
 
     const size_t fenLength = line.size() > 2 ? line.size() - 2 : 0;

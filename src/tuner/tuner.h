@@ -28,8 +28,8 @@ constexpr int TUNE_WORKERS = 12;
 struct TuneWorker {
   bool quit = false;
   std::mutex mutex;
-  std::condition_variable wakeup;    // a share was handed over, or quit was set
-  std::condition_variable finished;  // done was set
+  std::condition_variable wakeup;     // a share was handed over, or quit was set
+  std::condition_variable finished;   // done was set
   std::vector<TuningPosition> share;  // empty while idle
   Position position{};
   std::unique_ptr<PawnTable> pawnTable = std::make_unique<PawnTable>();  // all slots empty

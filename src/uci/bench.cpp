@@ -112,7 +112,8 @@ uint32_t runBenchmark(Searcher& main) {
   uint32_t elapsed = nowMs() - t0;
   double nps = double(total) / (double(elapsed) / 1000.0);
   // A run too short to measure reads as the largest speed the line can show.
-  int32_t shown = nps < double(std::numeric_limits<int32_t>::max()) ? int32_t(nps) : std::numeric_limits<int32_t>::max();
+  int32_t shown =
+      nps < double(std::numeric_limits<int32_t>::max()) ? int32_t(nps) : std::numeric_limits<int32_t>::max();
   printLine("NPS   : " + std::to_string(shown));
 
   if (userClusters != 0 && userClusters != TT_BENCH_CLUSTERS && !allocateClusters(userClusters)) {

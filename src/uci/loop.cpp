@@ -43,7 +43,7 @@ constexpr Command Commands[] = {
     {"isready", [](Searcher& main, const std::string&) { isreadyCommand(main); }},
     {"stop", [](Searcher& main, const std::string&) { stopSearch(main); }},
     {"ponderhit", [](Searcher& main, const std::string&) { ponderhit(main); }},
-    {"quit", nullptr},  // ends the loop
+    {"quit", nullptr},                                   // ends the loop
     {"debug", [](Searcher&, const std::string&) {}},     // accepted; there is no debug output
     {"register", [](Searcher&, const std::string&) {}},  // accepted; nothing needs registering
     {"ucinewgame", [](Searcher& main, const std::string&) { newGameCommand(main); }},

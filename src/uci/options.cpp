@@ -126,15 +126,9 @@ void announce(const EngineOption& o) {
       line += " type spin default " + std::string(o.defaultText) + " min " + std::to_string(o.min) + " max " +
               std::to_string(o.max);
       break;
-    case OptionType::CHECK:
-      line += " type check default " + std::string(o.defaultText);
-      break;
-    case OptionType::STRING:
-      line += " type string default " + std::string(o.defaultText);
-      break;
-    case OptionType::BUTTON:
-      line += " type button";
-      break;
+    case OptionType::CHECK: line += " type check default " + std::string(o.defaultText); break;
+    case OptionType::STRING: line += " type string default " + std::string(o.defaultText); break;
+    case OptionType::BUTTON: line += " type button"; break;
   }
   printLine(line);
 }
@@ -215,8 +209,8 @@ void setoptionCommand(Searcher& main, const std::string& line) {
     number = std::clamp(*read, option->min, option->max);
     if (number != *read)
       printLine("info string " + std::string(option->name) + " " + value + " is outside " +
-                std::to_string(option->min) + ".." + std::to_string(option->max) + ", " +
-                std::to_string(number) + " is used");
+                std::to_string(option->min) + ".." + std::to_string(option->max) + ", " + std::to_string(number) +
+                " is used");
   }
 
   // Options change what a search reads: never under a running one.

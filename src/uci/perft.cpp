@@ -14,8 +14,10 @@ uint64_t perft(Position& pos, int depth, const std::atomic<uint8_t>* flags) {
   // A count that is being ended returns at once; the leaf loops never look.
   if (flags && depth >= 2 && (flags->load(std::memory_order_relaxed) & FLAG_ENDING)) return 0;
   MoveList list;
-  if (inCheck(pos)) generateEvasions(pos, list);
-  else generateAll(pos, list);
+  if (inCheck(pos))
+    generateEvasions(pos, list);
+  else
+    generateAll(pos, list);
   uint64_t nodes = 0;
   for (uint64_t i = 0; i < list.count; ++i) {
     if (!makeMove(pos, list.entries[i].move)) continue;

@@ -24,8 +24,8 @@ void resetSearchTables(Searcher& s) {
 }
 
 // The words of the go command that end a "searchmoves" list.
-constexpr const char* GoWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc", "movestogo",
-                                   "depth", "nodes", "mate", "movetime", "infinite"};
+constexpr const char* GoWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                   "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
 
 // The legal moves after "searchmoves", up to the next go word; a move text
 // that is no legal move is left out.

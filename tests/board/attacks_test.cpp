@@ -53,7 +53,8 @@ TEST(Attacks, TablesAtTheEdges) {
       {"rook a1 with a4 d1", rookAttacks(squareOf("a1"), squares("a4 d1")), "a2 a3 a4 b1 c1 d1"},
       {"rook a1 also h8 g1", rookAttacks(squareOf("a1"), squares("a4 d1 h8 g1 a8")), "a2 a3 a4 b1 c1 d1"},
       {"bishop c1 blocked", bishopAttacks(squareOf("c1"), squares("b2 e3 d2")), "b2 d2"},
-      {"queen d4 empty", queenAttacks(squareOf("d4"), 0) & squares("a1 h8 a7 g1 d8 a4 h4 d1"), "a1 h8 a7 g1 d8 a4 h4 d1"},
+      {"queen d4 empty", queenAttacks(squareOf("d4"), 0) & squares("a1 h8 a7 g1 d8 a4 h4 d1"),
+       "a1 h8 a7 g1 d8 a4 h4 d1"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, squares(c.expected)) << c.what;
 }

@@ -27,8 +27,13 @@ TEST(Bitops, PopcountEdgeSets) {
     int count;
   };
   const Case cases[] = {
-      {0, 0}, {~Bitboard(0), 64}, {1, 1}, {0x8000000000000000ULL, 1}, {0x5555555555555555ULL, 32},
-      {0xff000000000000ffULL, 16}, {0x7fffffffffffffffULL, 63},
+      {0, 0},
+      {~Bitboard(0), 64},
+      {1, 1},
+      {0x8000000000000000ULL, 1},
+      {0x5555555555555555ULL, 32},
+      {0xff000000000000ffULL, 16},
+      {0x7fffffffffffffffULL, 63},
   };
   for (const Case& c : cases) EXPECT_EQ(popcount(c.set), c.count) << std::hex << c.set;
 }

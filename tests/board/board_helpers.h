@@ -74,4 +74,3 @@ inline void play(Position& pos, const std::string& moves) {
     ASSERT_TRUE(makeMove(pos, m)) << text;
   }
 }
-

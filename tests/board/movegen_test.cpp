@@ -21,8 +21,8 @@ std::set<std::string> textSet(const std::vector<Move>& moves) {
 TEST(MoveGen, StartPositionOrder) {
   auto pos = positionFrom(START_FEN);
   EXPECT_EQ(uciTexts(generated(*pos)),
-            (Texts{"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3", "e2e4", "d2d3", "d2d4", "c2c3", "c2c4",
-                   "b2b3", "b2b4", "a2a3", "a2a4", "g1h3", "g1f3", "b1c3", "b1a3"}));
+            (Texts{"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3", "e2e4", "d2d3", "d2d4",
+                   "c2c3", "c2c4", "b2b3", "b2b4", "a2a3", "a2a4", "g1h3", "g1f3", "b1c3", "b1a3"}));
   EXPECT_TRUE(generated(*pos, generateCaptures).empty());
 }
 
@@ -68,23 +68,22 @@ TEST(MoveGen, CastlingConditions) {
     bool kingSide, queenSide;
   };
   const Case cases[] = {
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", true, true},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1", false, true},      // right missing
-      {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},       // f1 attacked
-      {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},      // g1 attacked
-      {"4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1", false, true},       // f1 occupied
-      {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", false, true},       // g1 occupied
-      {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", false, false},     // in check
-      {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},       // b1 attacked is allowed
-      {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},      // c1 attacked
-      {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},       // d1 attacked
-      {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", true, false},       // b1 occupied
-      {"4k3/8/8/8/8/8/8/R1B1K2R w KQ - 0 1", true, false},      // c1 occupied
-      {"4k3/8/8/8/8/8/8/R2QK2R w KQ - 0 1", true, false},       // d1 occupied
-      {"4k3/8/8/8/8/8/6p1/R3K2R w KQ - 0 1", false, true},      // pawn attacks f1
-      {"r3k2r/8/8/8/8/8/8/R3K1R1 b kq - 0 1", false, true},     // g8 attacked
-      {"r3k2r/8/8/8/8/8/8/3RK2R b kq - 0 1", true, false},      // d8 attacked
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true}, {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", true, true},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1", false, true},   // right missing
+      {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},    // f1 attacked
+      {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},   // g1 attacked
+      {"4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1", false, true},    // f1 occupied
+      {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", false, true},    // g1 occupied
+      {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", false, false},  // in check
+      {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},    // b1 attacked is allowed
+      {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},   // c1 attacked
+      {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},    // d1 attacked
+      {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", true, false},    // b1 occupied
+      {"4k3/8/8/8/8/8/8/R1B1K2R w KQ - 0 1", true, false},   // c1 occupied
+      {"4k3/8/8/8/8/8/8/R2QK2R w KQ - 0 1", true, false},    // d1 occupied
+      {"4k3/8/8/8/8/8/6p1/R3K2R w KQ - 0 1", false, true},   // pawn attacks f1
+      {"r3k2r/8/8/8/8/8/8/R3K1R1 b kq - 0 1", false, true},  // g8 attacked
+      {"r3k2r/8/8/8/8/8/8/3RK2R b kq - 0 1", true, false},   // d8 attacked
   };
   for (const Case& c : cases) {
     auto pos = positionFrom(c.fen);

@@ -12,7 +12,8 @@ TEST(MoveText, SquaresAndCoordinates) {
   EXPECT_EQ(squareText(63), "h1");
   EXPECT_EQ(squareText(0), "a8");
   EXPECT_EQ(moveToUci(makeMoveWord(squareOf("b7"), squareOf("b8"), KNIGHT | WHITE, 0, PAWN | WHITE)), "b7b8n");
-  EXPECT_EQ(moveToUci(makeMoveWord(squareOf("g2"), squareOf("h1"), QUEEN | BLACK, ROOK | WHITE, PAWN | BLACK)), "g2h1q");
+  EXPECT_EQ(moveToUci(makeMoveWord(squareOf("g2"), squareOf("h1"), QUEEN | BLACK, ROOK | WHITE, PAWN | BLACK)),
+            "g2h1q");
   EXPECT_EQ(moveToUci(makeMoveWord(squareOf("a2"), squareOf("a1"), ROOK | BLACK, 0, PAWN | BLACK)), "a2a1r");
   EXPECT_EQ(moveToUci(makeMoveWord(squareOf("a7"), squareOf("a8"), BISHOP | WHITE, 0, PAWN | WHITE)), "a7a8b");
   EXPECT_EQ(moveToUci(CastleLongMove[BLACK]), "e8c8");

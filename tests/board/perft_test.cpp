@@ -21,7 +21,9 @@ struct PerftCase {
   uint64_t nodes;
 };
 
-void PrintTo(const PerftCase& c, std::ostream* os) { *os << "{\"" << c.fen << "\", " << c.depth << ", " << c.nodes << "}"; }
+void PrintTo(const PerftCase& c, std::ostream* os) {
+  *os << "{\"" << c.fen << "\", " << c.depth << ", " << c.nodes << "}";
+}
 
 const char* const PerftFile = TAVRIK_SOURCE_DIR "/tests/board/perft.epd";
 

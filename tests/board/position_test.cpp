@@ -27,14 +27,14 @@ const FenCase FenCases[] = {
     {"", false},
     {"8/8", false},
     {"     ", false},
-    {"4k3/8/8/4K3 w - - 0 1", false},                  // four ranks
-    {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", false},         // a slash after the last rank
-    {"4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", false},        // nine ranks
-    {"4k3/8//8/8/8/8/4K3 w - - 0 1", false},           // an empty rank between slashes
-    {"4k/8/8/8/8/8/8/4K3 w - - 0 1", false},           // a rank of five files
-    {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", false},          // a rank of nine files
-    {"4k3/8/8/8/8/8/8/35K3 w - - 0 1", false},         // the king runs into the next rank
-    {"4k3/8/8/8/8/8/8/4K3R w - - 0 1", false},         // a piece past h1
+    {"4k3/8/8/4K3 w - - 0 1", false},            // four ranks
+    {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", false},   // a slash after the last rank
+    {"4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", false},  // nine ranks
+    {"4k3/8//8/8/8/8/4K3 w - - 0 1", false},     // an empty rank between slashes
+    {"4k/8/8/8/8/8/8/4K3 w - - 0 1", false},     // a rank of five files
+    {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", false},    // a rank of nine files
+    {"4k3/8/8/8/8/8/8/35K3 w - - 0 1", false},   // the king runs into the next rank
+    {"4k3/8/8/8/8/8/8/4K3R w - - 0 1", false},   // a piece past h1
     {"4k3/8/8/8/8/8/8/4K2X w - - 0 1", false},
     {"4k3/9/8/8/8/8/8/4K3 w - - 0 1", false},
     {"4k3/08/8/8/8/8/8/4K3 w - - 0 1", false},
@@ -46,19 +46,19 @@ const FenCase FenCases[] = {
     {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", false},
     {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", false},
     {"4k3/8/8/8/8/8/8/4K3 w KX - 0 1", false},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KKq - 0 1", false},   // a castling letter twice
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KKq - 0 1", false},  // a castling letter twice
     {"r3k2r/8/8/8/8/8/8/R3K2R w K- - 0 1", false},
     {"r3k2r/8/8/8/8/8/8/R3K2R w -- - 0 1", false},
-    {"4k3/8/8/8/4P3/8/8/4K3 b - e3xyz 0 1", false},   // junk after the square
+    {"4k3/8/8/8/4P3/8/8/4K3 b - e3xyz 0 1", false},  // junk after the square
     {"4k3/8/8/8/4P3/8/8/4K3 b - e3- 0 1", false},
-    {"4k3/8/8/4p3/8/8/8/4K3 b - e6 0 1", false},      // sixth rank with Black to move
+    {"4k3/8/8/4p3/8/8/8/4K3 b - e6 0 1", false},  // sixth rank with Black to move
     {"4k3/8/8/8/4P3/8/8/4K3 b - e 0 1", false},
     {"4k3/8/8/8/4P3/8/8/4K3 b - i3 0 1", false},
     {"4k3/8/8/8/4P3/8/8/4K3 b - e9 0 1", false},
-    {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", false},          // no pawn made the double step
-    {"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", false},        // the pawn beyond is the mover's own
-    {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3 0 1", false},      // the passed square is occupied
-    {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", false},      // the origin is occupied
+    {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", false},      // no pawn made the double step
+    {"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", false},    // the pawn beyond is the mover's own
+    {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3 0 1", false},  // the passed square is occupied
+    {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", false},  // the origin is occupied
     {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", true},
     {"4k3/8/8/3pP3/8/8/8/4K3 w - e6 0 1", false},
     {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},  // the side not to move is in check
@@ -142,11 +142,11 @@ TEST(MakeMove, IllegalMoveLeavesThePositionAsItWas) {
     const char* move;
   };
   const Case cases[] = {
-      {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3"},        // pinned knight
-      {"4k3/8/8/8/8/8/8/r2K4 w - - 0 1", "d1e1"},           // king stays on the rook's rank
-      {"8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "e5d6"},        // en passant opens the rank
-      {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", "e1e2"},          // along the queen's rank
-      {"8/8/8/8/8/3k4/8/4K3 w - - 0 1", "e1e2"},            // next to the other king
+      {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3"},  // pinned knight
+      {"4k3/8/8/8/8/8/8/r2K4 w - - 0 1", "d1e1"},     // king stays on the rook's rank
+      {"8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "e5d6"},  // en passant opens the rank
+      {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", "e1e2"},    // along the queen's rank
+      {"8/8/8/8/8/3k4/8/4K3 w - - 0 1", "e1e2"},      // next to the other king
   };
   for (const Case& c : cases) {
     auto pos = positionFrom(c.fen);
@@ -270,14 +270,14 @@ TEST(Repetition, DeadPositionAndFiftyMoveDraws) {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
       {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", true},
       {"4kb2/8/8/8/8/8/8/4K3 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/3BKB2 w - - 0 1", true},          // both bishops on light squares
-      {"2b1k1b1/8/8/8/8/8/8/3BKB2 w - - 0 1", true},      // four bishops on light squares
-      {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", true},         // one bishop each, both on dark squares
-      {"4kn2/8/8/8/8/8/8/4KB2 b - - 0 1", false},         // bishop against knight
-      {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", false},         // knight against knight
+      {"4k3/8/8/8/8/8/8/3BKB2 w - - 0 1", true},      // both bishops on light squares
+      {"2b1k1b1/8/8/8/8/8/8/3BKB2 w - - 0 1", true},  // four bishops on light squares
+      {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", true},     // one bishop each, both on dark squares
+      {"4kn2/8/8/8/8/8/8/4KB2 b - - 0 1", false},     // bishop against knight
+      {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", false},     // knight against knight
       {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", false},
-      {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", false},        // bishops on both colours
-      {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", false},         // one bishop each, opposite colours
+      {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", false},  // bishops on both colours
+      {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", false},   // one bishop each, opposite colours
       {"4k3/8/8/8/8/8/8/3BKBN1 w - - 0 1", false},
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
       {"4k3/4p3/8/8/8/8/8/4KN2 w - - 0 1", false},
@@ -288,7 +288,6 @@ TEST(Repetition, DeadPositionAndFiftyMoveDraws) {
   };
   for (const Case& c : cases) EXPECT_EQ(isDraw(*positionFrom(c.fen)), c.draw) << c.fen;
 }
-
 
 // A very long game trimmed after every move, as the position command does:
 // the history never passes its limit, and repetition counts equal the counts
@@ -317,9 +316,12 @@ TEST(Repetition, TrimmedHistoryStaysExactWithinTheReversibleTail) {
     Move m = MOVE_NONE;
     Move back = lastOwn[pos->stm];
     Move reverse = makeMoveWord(moveTo(back), moveFrom(back), 0, 0, movePiece(back));
-    if (back && rng() % 4 != 0 && std::find(quiet.begin(), quiet.end(), reverse) != quiet.end()) m = reverse;
-    else if (!other.empty() && (quiet.empty() || rng() % 40 == 0)) m = other[rng() % other.size()];
-    else m = quiet[rng() % quiet.size()];
+    if (back && rng() % 4 != 0 && std::find(quiet.begin(), quiet.end(), reverse) != quiet.end())
+      m = reverse;
+    else if (!other.empty() && (quiet.empty() || rng() % 40 == 0))
+      m = other[rng() % other.size()];
+    else
+      m = quiet[rng() % quiet.size()];
 
     keys.push_back(fullKey(*pos));
     irreversible.push_back(!isQuiet(m) || typeOf(movePiece(m)) == PAWN);

@@ -27,12 +27,12 @@ TEST(Evaluate, StartPositionIsTheTempoForEitherSide) {
 }
 
 TEST(Evaluate, KingDistanceIsTheFlooredEuclideanDistance) {
-  EXPECT_EQ(kingDistance(56, 7), 9);    // a1-h8: sqrt(98)
+  EXPECT_EQ(kingDistance(56, 7), 9);  // a1-h8: sqrt(98)
   EXPECT_EQ(kingDistance(36, 36), 0);
-  EXPECT_EQ(kingDistance(56, 41), 2);   // a1-b3: sqrt(5)
-  EXPECT_EQ(kingDistance(63, 47), 2);   // h1-h3
+  EXPECT_EQ(kingDistance(56, 41), 2);  // a1-b3: sqrt(5)
+  EXPECT_EQ(kingDistance(63, 47), 2);  // h1-h3
   EXPECT_EQ(kingDistance(0, 63), 9);
-  EXPECT_EQ(kingDistance(28, 19), 1);   // e5-d6: sqrt(2)
+  EXPECT_EQ(kingDistance(28, 19), 1);  // e5-d6: sqrt(2)
 }
 
 // Lopsided material returns the blended incremental score without touching
@@ -102,10 +102,8 @@ TEST_F(EvalTerms, RookMobilityAndTrappedRooks) {
     int mobility;
   };
   const Case cases[] = {
-      {"k7/8/8/8/8/8/7P/6KR w - - 0 1", 1, 0},
-      {"k7/8/8/8/8/8/7P/4K2R w - - 0 1", 1, 2},
-      {"k7/8/8/8/8/8/7P/3K3R w - - 0 1", 1, 3},
-      {"k7/8/8/8/8/8/7P/2K4R w - - 0 1", 0, 4},
+      {"k7/8/8/8/8/8/7P/6KR w - - 0 1", 1, 0},    {"k7/8/8/8/8/8/7P/4K2R w - - 0 1", 1, 2},
+      {"k7/8/8/8/8/8/7P/3K3R w - - 0 1", 1, 3},   {"k7/8/8/8/8/8/7P/2K4R w - - 0 1", 0, 4},
       {"k7/8/8/8/8/8/4n2P/2K4R w - - 0 1", 1, 3},  // g1 is covered by the knight
       {"k7/8/8/8/8/8/6pP/2K4R w - - 0 1", 1, 3},   // and here by a pawn
       {"k7/8/1b6/8/8/8/7P/2K4R w - - 0 1", 1, 3},  // and here by a bishop
@@ -144,12 +142,9 @@ TEST_F(EvalTerms, SeventhRankNeedsAPawnThereOrTheKingBehind) {
     int queen;
   };
   const Case cases[] = {
-      {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", WHITE, 1, 0},
-      {"8/R2nk3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, 0},
-      {"8/R2nkp2/8/8/8/8/8/4K3 w - - 0 1", WHITE, 1, 0},
-      {"4k3/8/R7/8/8/8/8/4K3 w - - 0 1", WHITE, 0, 0},
-      {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", BLACK, 1, 0},
-      {"4k3/8/8/8/8/4K3/r7/8 w - - 0 1", BLACK, 0, 0},
+      {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", WHITE, 1, 0},   {"8/R2nk3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, 0},
+      {"8/R2nkp2/8/8/8/8/8/4K3 w - - 0 1", WHITE, 1, 0}, {"4k3/8/R7/8/8/8/8/4K3 w - - 0 1", WHITE, 0, 0},
+      {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", BLACK, 1, 0},   {"4k3/8/8/8/8/4K3/r7/8 w - - 0 1", BLACK, 0, 0},
       {"4k3/Q7/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, 1},
   };
   for (const Case& c : cases) {
@@ -207,7 +202,7 @@ TEST_F(EvalTerms, OutpostsForKnightsAndBishops) {
   };
   const Case cases[] = {
       {"k7/8/8/3N4/4P3/8/8/K7 w - - 0 1", {1, 0}, {0, 0}},
-      {"k7/8/8/3N4/4P3/8/3N4/K7 w - - 0 1", {1, 1}, {0, 0}},  // a knight behind on an open file
+      {"k7/8/8/3N4/4P3/8/3N4/K7 w - - 0 1", {1, 1}, {0, 0}},    // a knight behind on an open file
       {"k7/2p5/8/3N4/4P3/8/3N4/K7 w - - 0 1", {0, 0}, {0, 0}},  // c7 can still chase it
       {"k7/8/8/3N4/4P3/3P4/3N4/K7 w - - 0 1", {1, 0}, {0, 0}},  // own pawn on the file
       {"7k/8/8/3B4/4P3/8/8/K7 w - - 0 1", {0, 0}, {100, 0}},
@@ -231,8 +226,7 @@ TEST(EvalPiecePairs, CountsOnly) {
       {"k7/8/8/8/8/8/8/KRR5 w - - 0 1", RooksPair},
       {"k7/8/8/8/8/8/8/KNQ5 w - - 0 1", KnightAndQueen},
       {"k7/8/8/8/8/8/8/KBR5 w - - 0 1", BishopAndRook},
-      {"2k5/8/8/8/8/8/8/KNNBBRRQ w - - 0 1",
-       KnightsPair + BishopsPair + RooksPair + KnightAndQueen + BishopAndRook},
+      {"2k5/8/8/8/8/8/8/KNNBBRRQ w - - 0 1", KnightsPair + BishopsPair + RooksPair + KnightAndQueen + BishopAndRook},
   };
   for (const Case& c : cases) EXPECT_EQ(evalPiecePairs(WHITE, *positionFrom(c.fen)), c.expected) << c.fen;
 }

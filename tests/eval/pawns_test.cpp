@@ -152,7 +152,8 @@ TEST_F(PawnTerms, PassedPawnBlockersAndConnections) {
 }
 
 TEST_F(PawnTerms, KingDistanceToTheStopSquare) {
-  useOnly({{"Mid_KingPassedDist", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"End_KingPassedDist", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}}});
+  useOnly({{"Mid_KingPassedDist", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+           {"End_KingPassedDist", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}}});
   // Stop square e6: the black king on a8 is floor(sqrt(16 + 4)) = 4 away, the
   // white king on e1 5 away.
   PreparedEval e("k7/8/8/4P3/8/8/8/4K3 w - - 0 1");
@@ -195,9 +196,9 @@ TEST_F(PawnTerms, PawnsOnTheLoneBishopsColour) {
   };
   // Light squares are those with row + file even: a8, h1, c2, e2, b3 ...
   const Case cases[] = {
-      {"k7/8/8/8/8/1P6/2P1P3/K4B2 w - - 0 1", 3},   // f1 light: b3, c2, e2 all light
-      {"k7/8/8/8/8/1P6/2P1P3/K1B5 w - - 0 1", 0},   // c1 dark
-      {"k7/8/8/8/8/1PP5/2P1P3/K1B5 w - - 0 1", 1},  // c3 dark
+      {"k7/8/8/8/8/1P6/2P1P3/K4B2 w - - 0 1", 3},    // f1 light: b3, c2, e2 all light
+      {"k7/8/8/8/8/1P6/2P1P3/K1B5 w - - 0 1", 0},    // c1 dark
+      {"k7/8/8/8/8/1PP5/2P1P3/K1B5 w - - 0 1", 1},   // c3 dark
       {"k7/8/8/8/8/1P6/2P1P3/K1B2B2 w - - 0 1", 0},  // two bishops: nothing
       {"k7/8/8/8/8/1P6/2P1P3/K7 w - - 0 1", 0},      // none: nothing
   };

@@ -43,7 +43,8 @@ std::string mirrorFen(const std::string& fen) {
   if (fields.size() > 2) {
     std::string castling;
     for (char ch : fields[2])
-      castling += ch == '-' ? ch : char(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch));
+      castling +=
+          ch == '-' ? ch : char(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch));
     out += " " + castling;
   }
   if (fields.size() > 3) {

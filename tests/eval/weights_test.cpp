@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "board/tokens.h"
@@ -100,9 +100,9 @@ TEST_F(WeightsTest, DefaultsHoldTheGivenValues) {
     const char* term;
     std::vector<int> rows;
   };
-  const ZeroRows zeros[] = {{"KnightStrong", {6, 7}},        {"KnightForpost", {6, 7}}, {"BishopStrong", {6, 7}},
-                            {"PawnDoubled", {6, 7}},         {"PawnDoubledIsolated", {6, 7}},
-                            {"PawnFence", {1, 4}},           {"PawnBackwards", {1}}};
+  const ZeroRows zeros[] = {{"KnightStrong", {6, 7}}, {"KnightForpost", {6, 7}},       {"BishopStrong", {6, 7}},
+                            {"PawnDoubled", {6, 7}},  {"PawnDoubledIsolated", {6, 7}}, {"PawnFence", {1, 4}},
+                            {"PawnBackwards", {1}}};
   for (const ZeroRows& z : zeros)
     for (const char* half : {"Mid_", "End_"})
       for (int row : z.rows)
@@ -127,18 +127,18 @@ TEST_F(WeightsTest, LineParsing) {
   };
   // Mid_RookOpen and End_RookOpen default to 26 and 8.
   const Case cases[] = {
-      {"mid_RookOpen 30", 26, 8},          // names are case-sensitive
-      {"Mid_RookOpen", 26, 8},             // no value: nothing changes
-      {"Mid_RookOpen  30", 30, 8},         // runs of spaces separate like one
-      {"Mid_RookOpen 30 31", 30, 8},       // values past the count are ignored
-      {"Mid_RookOpen +7", 7, 8},           // optional sign
+      {"mid_RookOpen 30", 26, 8},     // names are case-sensitive
+      {"Mid_RookOpen", 26, 8},        // no value: nothing changes
+      {"Mid_RookOpen  30", 30, 8},    // runs of spaces separate like one
+      {"Mid_RookOpen 30 31", 30, 8},  // values past the count are ignored
+      {"Mid_RookOpen +7", 7, 8},      // optional sign
       {"Mid_RookOpen -12", -12, 8},
-      {"Mid_RookOpen 12a", 12, 8},         // digits up to the first other character
-      {"Mid_RookOpen x", 0, 8},            // no leading digits reads as 0
-      {"Mid_RookOpen\t30", 26, 8},         // a tab is part of the name token
-      {"Mid_RookOpe 30", 26, 8},           // a prefix is not the name
+      {"Mid_RookOpen 12a", 12, 8},  // digits up to the first other character
+      {"Mid_RookOpen x", 0, 8},     // no leading digits reads as 0
+      {"Mid_RookOpen\t30", 26, 8},  // a tab is part of the name token
+      {"Mid_RookOpe 30", 26, 8},    // a prefix is not the name
       {"Mid_RookOpenX 30", 26, 8},
-      {" End_RookOpen 5 ", 26, 5},         // leading and trailing spaces
+      {" End_RookOpen 5 ", 26, 5},  // leading and trailing spaces
       {"", 26, 8},
   };
   for (const Case& c : cases) {
@@ -170,9 +170,7 @@ std::vector<std::string> readLines(const std::string& path) {
   return lines;
 }
 
-std::string tempPath(const char* stem) {
-  return testing::TempDir() + stem + std::to_string(getpid()) + ".txt";
-}
+std::string tempPath(const char* stem) { return testing::TempDir() + stem + std::to_string(getpid()) + ".txt"; }
 
 TEST_F(WeightsTest, WrittenLinesReadBackAsDefaults) {
   const std::string path = tempPath("tavrik-weights-");
@@ -226,19 +224,56 @@ struct TableRef {
 };
 
 std::vector<TableRef> allTermTables() {
-  return {{PawnPassed, 64},        {PawnPassedBlocked, 64}, {PawnPassedFree, 64},       {PawnConnectedFree, 64},
-          {PawnDoubled, 64},       {PawnIsolated, 64},      {PawnDoubledIsolated, 64},  {PawnBlocked, 64},
-          {PawnFence, 64},         {PawnBackwards, 64},     {KnightStrong, 64},         {KnightForpost, 64},
-          {BishopStrong, 64},      {KnightKingDist, 10},    {BishopKingDist, 10},       {RookKingDist, 10},
-          {QueenKingDist, 10},     {KingPassedDist, 10},    {KnightMobility, 9},        {BishopMobility, 14},
-          {RookMobility, 15},      {QueenMobility, 28},     {KingPawnShield, 10},       {KingPawnStorm, 10},
-          {AttackKingZone, 4},     {&PawnOnBiColor, 1},     {&KnightAndQueen, 1},       {&BishopAndRook, 1},
-          {&RookOpen, 1},          {&Rook7th, 1},           {&Queen7th, 1},             {&AttackStronger, 1},
-          {&AttackCenter, 1},      {&ConnectedRooks, 1},    {&BishopsPair, 1},          {&RooksPair, 1},
-          {&KnightsPair, 1},       {&QueenSafeChecksPenalty, 1}, {&RookSafeChecksPenalty, 1},
-          {&BishopSafeChecksPenalty, 1}, {&KnightSafeChecksPenalty, 1}, {&LesserAttacksOnRooks, 1},
-          {&LesserAttacksOnQueen, 1}, {&MajorAttacksOnMinors, 1}, {&MinorAttacksOnMinors, 1}, {&RookTrapped, 1},
-          {&HangingPiece, 1},      {&WeakPawn, 1},          {&RestrictedPiece, 1},      {&SafePawnThreat, 1}};
+  return {{PawnPassed, 64},
+          {PawnPassedBlocked, 64},
+          {PawnPassedFree, 64},
+          {PawnConnectedFree, 64},
+          {PawnDoubled, 64},
+          {PawnIsolated, 64},
+          {PawnDoubledIsolated, 64},
+          {PawnBlocked, 64},
+          {PawnFence, 64},
+          {PawnBackwards, 64},
+          {KnightStrong, 64},
+          {KnightForpost, 64},
+          {BishopStrong, 64},
+          {KnightKingDist, 10},
+          {BishopKingDist, 10},
+          {RookKingDist, 10},
+          {QueenKingDist, 10},
+          {KingPassedDist, 10},
+          {KnightMobility, 9},
+          {BishopMobility, 14},
+          {RookMobility, 15},
+          {QueenMobility, 28},
+          {KingPawnShield, 10},
+          {KingPawnStorm, 10},
+          {AttackKingZone, 4},
+          {&PawnOnBiColor, 1},
+          {&KnightAndQueen, 1},
+          {&BishopAndRook, 1},
+          {&RookOpen, 1},
+          {&Rook7th, 1},
+          {&Queen7th, 1},
+          {&AttackStronger, 1},
+          {&AttackCenter, 1},
+          {&ConnectedRooks, 1},
+          {&BishopsPair, 1},
+          {&RooksPair, 1},
+          {&KnightsPair, 1},
+          {&QueenSafeChecksPenalty, 1},
+          {&RookSafeChecksPenalty, 1},
+          {&BishopSafeChecksPenalty, 1},
+          {&KnightSafeChecksPenalty, 1},
+          {&LesserAttacksOnRooks, 1},
+          {&LesserAttacksOnQueen, 1},
+          {&MajorAttacksOnMinors, 1},
+          {&MinorAttacksOnMinors, 1},
+          {&RookTrapped, 1},
+          {&HangingPiece, 1},
+          {&WeakPawn, 1},
+          {&RestrictedPiece, 1},
+          {&SafePawnThreat, 1}};
 }
 
 std::vector<int32_t> snapshotTables() {
@@ -293,9 +328,11 @@ TEST_F(WeightsTest, PawnSquaresOffThePawnRanksStayZero) {
 }
 
 TEST_F(WeightsTest, TablesFollowTheirParameters) {
-  useOnly({{"Mid_KnightStrong", {0, 1, 2, 3}}, {"End_QueenMobility", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 27}},
-           {"Mid_AttackKingZone", {1, 2, 3, 4}}, {"End_RookTrapped", {-9}}, {"KingDangerQueenChecks", {42}}});
+  useOnly({{"Mid_KnightStrong", {0, 1, 2, 3}},
+           {"End_QueenMobility", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 27}},
+           {"Mid_AttackKingZone", {1, 2, 3, 4}},
+           {"End_RookTrapped", {-9}},
+           {"KingDangerQueenChecks", {42}}});
   EXPECT_EQ(KnightStrong[3], (ScorePair{3, 0}));
   EXPECT_EQ(QueenMobility[27], (ScorePair{0, 27}));
   EXPECT_EQ(AttackKingZone[3], (ScorePair{4, 0}));

@@ -139,8 +139,8 @@ TEST(GoLimits, OtherSidesIncrementIsSkippedWithItsValue) {
 }
 
 TEST(GoLimits, ValueWordWithoutValueIsInvalid) {
-  for (const char* line : {"go depth", "go wtime", "go wtime 1000 btime", "go nodes", "go movetime", "go movestogo",
-                           "go winc"}) {
+  for (const char* line :
+       {"go depth", "go wtime", "go wtime 1000 btime", "go nodes", "go movetime", "go movestogo", "go winc"}) {
     SearchLimits l;
     EXPECT_FALSE(parseGoLimits(l, splitTokens(line), true)) << line;
   }

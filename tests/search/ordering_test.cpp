@@ -10,10 +10,10 @@ namespace {
 
 // White moves on an otherwise unused board: ordering reads only the move
 // words, the side to move and the Searcher's tables.
-const Move QUIET_A = makeMoveWord(52, 44, 0, 0, PAWN | WHITE);          // e2e3
-const Move QUIET_B = makeMoveWord(62, 45, 0, 0, KNIGHT | WHITE);        // g1f3
-const Move QUIET_C = makeMoveWord(57, 42, 0, 0, KNIGHT | WHITE);        // b1c3
-const Move QUIET_D = makeMoveWord(51, 35, 0, 0, PAWN | WHITE);          // d2d4
+const Move QUIET_A = makeMoveWord(52, 44, 0, 0, PAWN | WHITE);    // e2e3
+const Move QUIET_B = makeMoveWord(62, 45, 0, 0, KNIGHT | WHITE);  // g1f3
+const Move QUIET_C = makeMoveWord(57, 42, 0, 0, KNIGHT | WHITE);  // b1c3
+const Move QUIET_D = makeMoveWord(51, 35, 0, 0, PAWN | WHITE);    // d2d4
 const Move PAWN_TAKES_QUEEN = makeMoveWord(36, 27, 0, QUEEN | BLACK, PAWN | WHITE);
 const Move QUEEN_TAKES_PAWN = makeMoveWord(59, 11, 0, PAWN | BLACK, QUEEN | WHITE);
 const Move KING_TAKES_PAWN = makeMoveWord(60, 52, 0, PAWN | BLACK, KING | WHITE);
@@ -21,7 +21,7 @@ const Move PROMOTION = makeMoveWord(8, 0, QUEEN | WHITE, 0, PAWN | WHITE);
 const Move PROMOTION_CAPTURE = makeMoveWord(8, 1, KNIGHT | WHITE, ROOK | BLACK, PAWN | WHITE);
 
 // Previous moves on the stack (Black's reply, then White's move before it).
-const Move BLACK_REPLY = makeMoveWord(12, 28, 0, 0, PAWN | BLACK);  // e7e5
+const Move BLACK_REPLY = makeMoveWord(12, 28, 0, 0, PAWN | BLACK);   // e7e5
 const Move WHITE_BEFORE = makeMoveWord(53, 37, 0, 0, PAWN | WHITE);  // f2f4
 
 MoveList listOf(std::initializer_list<Move> moves) {

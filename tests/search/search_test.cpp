@@ -12,8 +12,8 @@
 #include "search/search.h"
 #include "search/searcher.h"
 #include "search/tt.h"
-#include "tablebase/tablebase.h"
 #include "support/shared_files.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 

@@ -54,9 +54,7 @@ TEST(SearcherRecord, LateMoveReductions) {
 
 class HelperTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(allocateClusters(65536));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(allocateClusters(65536)); }
   void SetUp() override {
     clear(1);
     setStartPosition(main->position);

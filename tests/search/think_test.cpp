@@ -54,10 +54,10 @@ TEST(InfoLine, ScoreForms) {
     const char* text;
   };
   const Case cases[] = {
-      {35, " score cp 35 "},       {-12, " score cp -12 "},      {32638, " score cp 32638 "},
-      {-32638, " score cp -32638 "}, {22632, " score cp 22632 "},  {32766, " score mate 1 "},
-      {32764, " score mate 2 "},   {32762, " score mate 3 "},    {32639, " score mate 65 "},
-      {-32765, " score mate -1 "}, {-32763, " score mate -2 "},  {-32639, " score mate -64 "},
+      {35, " score cp 35 "},         {-12, " score cp -12 "},     {32638, " score cp 32638 "},
+      {-32638, " score cp -32638 "}, {22632, " score cp 22632 "}, {32766, " score mate 1 "},
+      {32764, " score mate 2 "},     {32762, " score mate 3 "},   {32639, " score mate 65 "},
+      {-32765, " score mate -1 "},   {-32763, " score mate -2 "}, {-32639, " score mate -64 "},
   };
   const Move e2e4 = makeMoveWord(52, 36, 0, 0, PAWN | WHITE);
   for (const Case& c : cases) {
@@ -72,8 +72,9 @@ TEST(InfoLine, PartsInOrderWithSpeedAndTableUse) {
   const Move pv[] = {makeMoveWord(52, 36, 0, 0, PAWN | WHITE), makeMoveWord(12, 28, 0, 0, PAWN | BLACK)};
   InfoLine info = lineOf(7, 11, 17, 1500, 123456789012ULL, 3, pv, 2, pv[0]);
   info.hashfull = 417;
-  EXPECT_EQ(formatInfo(info), "info depth 7 seldepth 11 score cp 17 time 1500 nodes 123456789012 tbhits 3 nps "
-                              "82304526008 hashfull 417 pv e2e4 e7e5");
+  EXPECT_EQ(formatInfo(info),
+            "info depth 7 seldepth 11 score cp 17 time 1500 nodes 123456789012 tbhits 3 nps "
+            "82304526008 hashfull 417 pv e2e4 e7e5");
   info.bound = " lowerbound";
   info.elapsed = 0;
   info.nodes = 900;
@@ -87,9 +88,7 @@ TEST(InfoLine, PartsInOrderWithSpeedAndTableUse) {
 
 class ThinkTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(allocateClusters(65536));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(allocateClusters(65536)); }
 
   void SetUp() override {
     clear(1);
@@ -169,7 +168,8 @@ TEST_F(ThinkTest, DepthLimitEndsAfterThatIterationWithPonderMove) {
   uint64_t nodes = 0;
   auto out = run(START_FEN, "go depth 5", &nodes);
   ASSERT_EQ(out.size(), 6u);
-  for (int d = 1; d <= 5; ++d) EXPECT_TRUE(startsWith(out[d - 1], "info depth " + std::to_string(d) + " ")) << out[d - 1];
+  for (int d = 1; d <= 5; ++d)
+    EXPECT_TRUE(startsWith(out[d - 1], "info depth " + std::to_string(d) + " ")) << out[d - 1];
   EXPECT_NE(out[4].find(" nps "), std::string::npos);
   EXPECT_NE(out[4].find(" hashfull "), std::string::npos);
   auto answer = splitTokens(out[5]);

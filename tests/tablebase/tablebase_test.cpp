@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -16,8 +16,8 @@
 #include "board/zobrist.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
-#include "tablebase/tablebase.h"
 #include "support/shared_files.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 
@@ -66,20 +66,20 @@ struct WdlCase {
 
 // Results for the side to move.
 constexpr WdlCase WdlCases[] = {
-    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2},       // KQvK, queen side to move
-    {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", -2},      // KQvK, bare king to move
-    {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 2},       // KRvK
-    {"8/8/8/8/8/1k6/8/rK6 w - - 0 1", 0},        // KRvK, the king takes the rook
-    {"8/4P3/8/4K3/8/8/8/k7 w - - 0 1", 2},       // KPvK, pawn runs in
+    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2},   // KQvK, queen side to move
+    {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", -2},  // KQvK, bare king to move
+    {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 2},   // KRvK
+    {"8/8/8/8/8/1k6/8/rK6 w - - 0 1", 0},    // KRvK, the king takes the rook
+    {"8/4P3/8/4K3/8/8/8/k7 w - - 0 1", 2},   // KPvK, pawn runs in
     {"8/4P3/8/4K3/8/8/8/k7 b - - 0 1", -2},
-    {"k7/8/8/8/8/8/P7/K7 w - - 0 1", 0},         // KPvK, rook pawn against the corner
-    {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", 0},      // KPvK, pawn blocked and lost
-    {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", 2},      // KRvKP, pawn blockaded
+    {"k7/8/8/8/8/8/P7/K7 w - - 0 1", 0},     // KPvK, rook pawn against the corner
+    {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", 0},  // KPvK, pawn blocked and lost
+    {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", 2},  // KRvKP, pawn blockaded
     {"4k3/8/8/8/8/8/p7/R3K3 b - - 0 1", -2},
-    {"8/8/8/8/Pp6/8/8/K3k3 b - a3 0 1", 0},      // KPvKP: only the en-passant capture holds
-    {"8/8/8/8/Pp6/8/8/K3k3 b - - 0 1", -2},      // the same without the right
-    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", -2},      // checkmated
-    {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 0},       // stalemated
+    {"8/8/8/8/Pp6/8/8/K3k3 b - a3 0 1", 0},  // KPvKP: only the en-passant capture holds
+    {"8/8/8/8/Pp6/8/8/K3k3 b - - 0 1", -2},  // the same without the right
+    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", -2},  // checkmated
+    {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 0},   // stalemated
 };
 
 TEST_F(TablebaseTest, WdlForTheSideToMoveAndItsMirror) {
@@ -197,7 +197,8 @@ TEST_F(TablebaseTest, PathElementsAreCleanedAndTheSamePathReloadsSilently) {
     std::string path;
     bool loads;
   };
-  const Case cases[] = {{dir + ":", true}, {":" + dir, true}, {"::" + dir + "::::", true}, {"::::", false}, {":", false}};
+  const Case cases[] = {
+      {dir + ":", true}, {":" + dir, true}, {"::" + dir + "::::", true}, {"::::", false}, {":", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     tbInit("");
@@ -230,14 +231,15 @@ TEST_F(TablebaseTest, DamagedTablesAreLeftOutAndTheRestLoad) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const char* name : {"KQvK", "KRvK", "KPvK", "KNvK"})
-    for (const char* suffix : {".rtbw", ".rtbz"}) fs::copy_file(syzygyDir() + "/" + name + suffix, dir / (std::string(name) + suffix));
+    for (const char* suffix : {".rtbw", ".rtbz"})
+      fs::copy_file(syzygyDir() + "/" + name + suffix, dir / (std::string(name) + suffix));
 
   struct Damage {
     const char* file;
     const char* how;
   };
   const Damage damages[] = {
-      {"KQvK.rtbw", "garbage"},     // the file's size, other bytes
+      {"KQvK.rtbw", "garbage"},  // the file's size, other bytes
       {"KRvK.rtbz", "garbage"},
       {"KPvK.rtbw", "truncated"},   // the magic number kept, the end cut off
       {"KNvK.rtbw", "other kind"},  // a distance-to-zero file under a win/draw/loss name
@@ -265,14 +267,15 @@ TEST_F(TablebaseTest, DamagedTablesAreLeftOutAndTheRestLoad) {
   tbInit(dir.string());
   const std::string said = ::testing::internal::GetCapturedStdout();
   for (const Damage& d : damages)
-    EXPECT_NE(said.find("info string Syzygy table " + (dir / d.file).string() + " is damaged or truncated and left out\n"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("info string Syzygy table " + (dir / d.file).string() + " is damaged or truncated and left out\n"),
+        std::string::npos)
         << d.file << " in: " << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
   EXPECT_EQ(tbLargest(), 3);
 
-  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), TB_FAILED);  // KQvK: win/draw/loss left out
-  EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), 2);          // KRvK: win/draw/loss sound
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), TB_FAILED);   // KQvK: win/draw/loss left out
+  EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), 2);           // KRvK: win/draw/loss sound
   EXPECT_EQ(tbProbeRoot(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), MOVE_NONE);  // KRvK: distances left out
   EXPECT_EQ(tbProbeWdl(at("8/4P3/8/4K3/8/8/8/k7 w - - 0 1")), TB_FAILED);   // KPvK: truncated
 

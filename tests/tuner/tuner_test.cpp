@@ -13,7 +13,7 @@ namespace {
 // With every weight 0 the evaluation is material plus 20 for the side to
 // move, so these positions have known White scores.
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 ";  // + move number: 20
-constexpr const char* KQK = "k7/8/8/8/8/8/8/KQ6 w - - 0 ";                               // 1020
+constexpr const char* KQK = "k7/8/8/8/8/8/8/KQ6 w - - 0 ";                                // 1020
 // White pawn on b7 instead of b2 and Black's b-pawn gone: a pawn up at full
 // phase, 120 plus the weight Mid_Pawn[10].
 constexpr const char* PAWN_B7 = "rnbqkbnr/pPpppppp/8/8/8/8/P1PPPPPP/RNBQKBNR w KQkq - 0 ";
@@ -78,9 +78,15 @@ TEST_F(TunerTest, ParamNamesCountFromOneInsideTheirSlice) {
     int index;
     const char* name;
   } cases[] = {
-      {0, "Mid_Pawn[1]"},       {9, "Mid_Pawn[10]"},         {63, "Mid_Pawn[64]"},
-      {64, "End_Pawn[1]"},      {2048, "Mid_PawnOnBiColor[1]"}, {2754, "KingDangerInit[1]"},
-      {2760, "KingDangerNoEnemyQueen[1]"}, {2768, "End_SafePawnThreat[1]"}, {2769, "unknown"},
+      {0, "Mid_Pawn[1]"},
+      {9, "Mid_Pawn[10]"},
+      {63, "Mid_Pawn[64]"},
+      {64, "End_Pawn[1]"},
+      {2048, "Mid_PawnOnBiColor[1]"},
+      {2754, "KingDangerInit[1]"},
+      {2760, "KingDangerNoEnemyQueen[1]"},
+      {2768, "End_SafePawnThreat[1]"},
+      {2769, "unknown"},
       {-1, "unknown"},
   };
   for (const auto& c : cases) EXPECT_EQ(paramNameOf(c.index), c.name) << "index " << c.index;
@@ -94,7 +100,8 @@ TEST_F(TunerTest, ProgressLineLayout) {
     const char* line;
   } cases[] = {
       {0.1, 0.0892, 3725, 9, 2, -3, "01:02:05       0.089200 -10.8 % [2] Mid_Pawn[10] = -3          \r"},
-      {0.125, 0.123456789, 0, 2755, 1, 44, "00:00:00       0.123457 -1.23457 % [1] KingDangerWeakSquares[1] = 44          \r"},
+      {0.125, 0.123456789, 0, 2755, 1, 44,
+       "00:00:00       0.123457 -1.23457 % [1] KingDangerWeakSquares[1] = 44          \r"},
       {0.2, 0.1, 360000, 64, 13, 1, "100:00:00       0.100000 -50 % [13] End_Pawn[1] = 1          \r"},
       {2e-5, 1e-5, 59, 2768, 7, 0, "00:00:59       1e-05000 -50 % [7] End_SafePawnThreat[1] = 0          \r"},
   };

@@ -204,8 +204,10 @@ TEST(CommandLoop, RunsCommandsFromAStream) {
     std::string line, last;
     int answers = 0;
     while (std::getline(output, line)) {
-      if (line.starts_with("bestmove")) ++answers;
-      else if (!line.starts_with("info ")) last = line;
+      if (line.starts_with("bestmove"))
+        ++answers;
+      else if (!line.starts_with("info "))
+        last = line;
     }
     EXPECT_EQ(last, c.lastLine);
     EXPECT_EQ(answers, c.answers);

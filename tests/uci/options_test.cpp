@@ -54,7 +54,8 @@ TEST(Setoption, Messages) {
       {"setoption name Hash value none", "info string Hash takes a number, not none"},
       {"setoption name Hash value 2500ms", "info string Hash takes a number, not 2500ms"},
       {"setoption name SyzygyProbeDepth value 500", "info string SyzygyProbeDepth 500 is outside 1..128, 128 is used"},
-      {"setoption name SyzygyProbeDepth value 99999999999", "info string SyzygyProbeDepth 99999999999 is outside 1..128, 128 is used"},
+      {"setoption name SyzygyProbeDepth value 99999999999",
+       "info string SyzygyProbeDepth 99999999999 is outside 1..128, 128 is used"},
       {"setoption name Some Thing value 3", "Unknown option Some Thing"},
       {"setoption name Skill value 3", "Unknown option Skill"},
       // Names match whatever their case; multi-word names too.
@@ -115,8 +116,9 @@ TEST(HashOption, SizeTheMachineCannotGiveKeepsTheTable) {
   EngineProcess engine;
   engine.readLine();
   engine.send("setoption name Hash value 64\nsetoption name Hash value 1048576\nisready\n");
-  EXPECT_EQ(engine.readUntil("readyok"),
-            (std::vector<std::string>{"info string Hash 1048576 MB cannot be had; the table keeps its 64 MB", "readyok"}));
+  EXPECT_EQ(
+      engine.readUntil("readyok"),
+      (std::vector<std::string>{"info string Hash 1048576 MB cannot be had; the table keeps its 64 MB", "readyok"}));
   engine.send("position startpos\ngo depth 4\n");
   EXPECT_TRUE(engine.readUntil("bestmove").back().starts_with("bestmove "));
 }
@@ -137,18 +139,12 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
     uint64_t clusters;
   };
   const Case cases[] = {
-      {"setoption name Skill Level value 10", 10, 0, 0, 0},
-      {"setoption name Skill Level value 21", 20, 0, 0, 0},
-      {"setoption name skill level value -3", 0, 0, 0, 0},
-      {"setoption name Skill Level value x", 0, 0, 0, 0},
-      {"setoption name Threads value 4", 0, 3, 0, 0},
-      {"setoption name Threads value -1", 0, 0, 0, 0},
-      {"setoption name threads value 3", 0, 2, 0, 0},
-      {"setoption name SyzygyProbeDepth value 7", 0, 2, 7, 0},
-      {"setoption name SyzygyProbeDepth value 0", 0, 2, 1, 0},
-      {"setoption name Hash value 4", 0, 2, 1, 65536},
-      {"setoption name HASH valu 2", 0, 2, 1, 32768},
-      {"setoption name Hash value -7", 0, 2, 1, 16384},
+      {"setoption name Skill Level value 10", 10, 0, 0, 0},    {"setoption name Skill Level value 21", 20, 0, 0, 0},
+      {"setoption name skill level value -3", 0, 0, 0, 0},     {"setoption name Skill Level value x", 0, 0, 0, 0},
+      {"setoption name Threads value 4", 0, 3, 0, 0},          {"setoption name Threads value -1", 0, 0, 0, 0},
+      {"setoption name threads value 3", 0, 2, 0, 0},          {"setoption name SyzygyProbeDepth value 7", 0, 2, 7, 0},
+      {"setoption name SyzygyProbeDepth value 0", 0, 2, 1, 0}, {"setoption name Hash value 4", 0, 2, 1, 65536},
+      {"setoption name HASH valu 2", 0, 2, 1, 32768},          {"setoption name Hash value -7", 0, 2, 1, 16384},
   };
   for (const Case& c : cases) {
     setoption(*main, c.line);
@@ -177,7 +173,8 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
 TEST(Setoption, SyzygyPathWithBlanks) {
   const std::filesystem::path tables = syzygyDir();
   if (!std::filesystem::exists(tables / "KQvK.rtbw")) GTEST_SKIP() << "no tables in " << tables;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tavrik tables " + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tavrik tables " + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (const char* file : {"KQvK.rtbw", "KQvK.rtbz"}) std::filesystem::copy_file(tables / file, dir / file);
 

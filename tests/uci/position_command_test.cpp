@@ -29,7 +29,6 @@ std::string knightShuffle() {
 
 class PositionCommandTest : public ::testing::Test {
  protected:
-
   void SetUp() override { setStartPosition(main->position); }
 
   void run(const std::string& line) { positionCommand(*main, splitTokens(line)); }
@@ -72,11 +71,9 @@ TEST_F(PositionCommandTest, SetsTheDescribedPosition) {
       {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"},
       {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q", "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
       {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a8=N+", "N3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
-      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves O-O e8c8",
-       "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves O-O e8c8", "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"},
       {"position fen 4k3/8/8/8/8/8/8/4K3 w", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-      {"position fen " + NineQueens + " moves a2b3 a7b6",
-       "qqqqqqqq/4k3/1q6/8/8/1Q6/4K3/QQQQQQQQ w - - 2 2"},
+      {"position fen " + NineQueens + " moves a2b3 a7b6", "qqqqqqqq/4k3/1q6/8/8/1Q6/4K3/QQQQQQQQ w - - 2 2"},
   };
   for (const SetupCase& c : cases) {
     SCOPED_TRACE(c.command);
@@ -105,11 +102,11 @@ TEST_F(PositionCommandTest, MoveTextThatDoesNotFitEndsTheList) {
     const char* move;
   };
   const Case cases[] = {
-      {"position startpos moves e2e4 e2e4 e7e5", "e2e4"},   // legal for White, not for Black
-      {"position startpos moves e2e4 xyz e7e5", "xyz"},     // not a move at all
-      {"position startpos moves e2e4 E7E5 e7e5", "E7E5"},   // case matters
-      {"position startpos moves e2e4 e7e6q d7d5", "e7e6q"}, // promotion letter on a plain move
-      {"position startpos moves e2e4 Ng6 d7d5", "Ng6"},     // no knight reaches g6
+      {"position startpos moves e2e4 e2e4 e7e5", "e2e4"},    // legal for White, not for Black
+      {"position startpos moves e2e4 xyz e7e5", "xyz"},      // not a move at all
+      {"position startpos moves e2e4 E7E5 e7e5", "E7E5"},    // case matters
+      {"position startpos moves e2e4 e7e6q d7d5", "e7e6q"},  // promotion letter on a plain move
+      {"position startpos moves e2e4 Ng6 d7d5", "Ng6"},      // no knight reaches g6
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -163,7 +160,8 @@ TEST_F(PositionCommandTest, LongMoveListStaysWithinTheHistory) {
 TEST(PositionCommandProtocol, BadFenIsReportedAndTheOldPositionKept) {
   EngineProcess engine;
   engine.readLine();
-  engine.send("setoption name Threads value 3\nposition startpos moves e2e4\nposition fen not/a/fen moves e7e5\nisready\n");
+  engine.send(
+      "setoption name Threads value 3\nposition startpos moves e2e4\nposition fen not/a/fen moves e7e5\nisready\n");
   EXPECT_EQ(engine.readUntil("readyok"), (std::vector<std::string>{"Invalid fen not/a/fen", "readyok"}));
   engine.send("perft 1\n");
   auto lines = engine.readUntil("Nodes searched");

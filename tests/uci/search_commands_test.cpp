@@ -81,8 +81,9 @@ TEST_F(SearchCommands, IsreadyDuringASearchAnswersAtOnceAndTheSearchGoesOn) {
 TEST_F(SearchCommands, StopWhilePonderingAnswersWithPonderMove) {
   // Skill Level 1 ends the iterations at depth 5, so the ponder search is
   // waiting with a finished variation when the stop arrives.
-  engine.send("setoption name Skill Level value 1\n"
-              "position startpos moves e2e4\ngo ponder wtime 100000 btime 100000\n");
+  engine.send(
+      "setoption name Skill Level value 1\n"
+      "position startpos moves e2e4\ngo ponder wtime 100000 btime 100000\n");
   std::string info = engine.readUntil("info depth 5 ").back();
   auto pv = info.find(" pv ");
   ASSERT_NE(pv, std::string::npos) << info;
@@ -184,8 +185,8 @@ TEST_F(SearchCommands, GoDuringATimedSearchWaitsForIt) {
 // Commands that change what a search reads stop a running search first, so
 // the loop goes on reading: the search answers, then the command runs.
 TEST_F(SearchCommands, CommandsThatNeedTheSearchIdleStopItFirst) {
-  for (const char* command : {"position startpos moves e2e4", "setoption name Hash value 2", "ucinewgame",
-                              "eval", "perft 1", "setoption name Threads value 2", "setoption name Threads value 1"}) {
+  for (const char* command : {"position startpos moves e2e4", "setoption name Hash value 2", "ucinewgame", "eval",
+                              "perft 1", "setoption name Threads value 2", "setoption name Threads value 1"}) {
     for (const char* go : {"go depth 60", "go nodes 2000000000", "go wtime 3600000 btime 3600000"}) {
       SCOPED_TRACE(std::string(go) + ", then " + command);
       engine.send(std::string("position startpos\n") + go + "\n");
@@ -401,8 +402,9 @@ TEST_F(SearchCommands, HelperThreadsSearchAndStop) {
 // Skill Level 1 caps the iterations at depth 5, and its full-width depth-0
 // nodes end the tree there, so even a deep "go depth" answers promptly.
 TEST_F(SearchCommands, LowSkillLevelStopsAtItsIterationCap) {
-  engine.send("setoption name Skill Level value 1\n"
-              "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6\ngo depth 30\n");
+  engine.send(
+      "setoption name Skill Level value 1\n"
+      "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6\ngo depth 30\n");
   auto lines = engine.readUntil("bestmove", 10000);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info depth 5 ")) << lines[lines.size() - 2];

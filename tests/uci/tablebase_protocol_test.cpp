@@ -12,8 +12,8 @@
 #include "board/movetext.h"
 #include "board/position.h"
 #include "support/engine_process.h"
-#include "tablebase/tablebase.h"
 #include "support/shared_files.h"
+#include "tablebase/tablebase.h"
 
 // Protocol sessions with SyzygyPath: tablebase positions answer at once with
 // a move that keeps their result, which this test program checks with its own
@@ -112,15 +112,15 @@ struct ImmediateCase {
 // Wins, draws and losses of both sides in the four endings, under clock,
 // movetime and depth limits alike.
 constexpr ImmediateCase ImmediateCases[] = {
-    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "go wtime 10000 btime 10000"},  // KQvK, the queen wins
-    {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", "go movetime 5000"},            // KQvK, the bare king loses
-    {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "go depth 20"},                 // KRvK
-    {"8/8/8/8/8/8/1k6/R2K4 b - - 0 1", "go wtime 10000 btime 10000"},  // KRvK, only Kxa1 draws
-    {"8/4P3/8/4K3/8/8/8/k7 w - - 0 1", "go movetime 5000"},            // KPvK, the pawn promotes
-    {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", "go depth 20"},                // KPvK, blocked pawn: a draw
-    {"k7/8/8/8/8/8/P7/K7 b - - 0 1", "go wtime 10000 btime 10000"},    // KPvK, the rook pawn draws
-    {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", "go movetime 5000"},           // KRvKP, the rook stops the pawn
-    {"4k3/8/8/8/8/8/p7/R3K3 b - - 0 1", "go depth 20"},                // KRvKP, the pawn falls
+    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "go wtime 10000 btime 10000"},     // KQvK, the queen wins
+    {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", "go movetime 5000"},               // KQvK, the bare king loses
+    {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "go depth 20"},                    // KRvK
+    {"8/8/8/8/8/8/1k6/R2K4 b - - 0 1", "go wtime 10000 btime 10000"},     // KRvK, only Kxa1 draws
+    {"8/4P3/8/4K3/8/8/8/k7 w - - 0 1", "go movetime 5000"},               // KPvK, the pawn promotes
+    {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", "go depth 20"},                   // KPvK, blocked pawn: a draw
+    {"k7/8/8/8/8/8/P7/K7 b - - 0 1", "go wtime 10000 btime 10000"},       // KPvK, the rook pawn draws
+    {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", "go movetime 5000"},              // KRvKP, the rook stops the pawn
+    {"4k3/8/8/8/8/8/p7/R3K3 b - - 0 1", "go depth 20"},                   // KRvKP, the pawn falls
     {"8/8/8/8/8/2k5/1p6/1K1R4 b - - 0 1", "go wtime 10000 btime 10000"},  // KRvKP, black to move
 };
 

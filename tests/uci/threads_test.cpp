@@ -53,7 +53,6 @@ std::vector<std::string> infoLines(const std::vector<std::string>& lines) {
   return kept;
 }
 
-
 // User and system CPU time of every thread of the process, in clock ticks,
 // by thread id.
 std::map<int, int64_t> threadCpuTicks(pid_t pid) {
@@ -263,8 +262,8 @@ TEST_F(ThreadsProtocol, ChangingTheThreadCountLeaksNoThreadAndNoMemory) {
   const int late = early + (CHANGES - 1 - early) / CYCLE * CYCLE;
   ASSERT_GT(rss[early], 0);
   const int64_t slackKb = 64 * 1024 + rss[early] / 10;
-  EXPECT_LE(rss[late], rss[early] + slackKb) << "VmRSS " << rss[early] << " kB after change " << early << ", "
-                                             << rss[late] << " kB after change " << late;
+  EXPECT_LE(rss[late], rss[early] + slackKb)
+      << "VmRSS " << rss[early] << " kB after change " << early << ", " << rss[late] << " kB after change " << late;
 
   setThreads(1);
   EXPECT_EQ(settledThreadCount(base), base);
