@@ -35,6 +35,7 @@ void totals(const Searcher& main, uint64_t& nodes, uint64_t& tbHits) {
 std::string formatInfo(const InfoLine& info) {
   char buffer[200];
   int n = std::snprintf(buffer, sizeof buffer, "info depth %d seldepth %d", info.depth, info.selDepth);
+  if (info.multiPv > 0) n += std::snprintf(buffer + n, sizeof buffer - n, " multipv %d", info.multiPv);
   if (std::abs(info.score) < MATE_BOUND)
     n += std::snprintf(buffer + n, sizeof buffer - n, " score cp %d", info.score);
   else if (info.score > 0)
@@ -55,7 +56,8 @@ std::string formatInfo(const InfoLine& info) {
   return line;
 }
 
-void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best) {
+void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best,
+                  int multiPv) {
   if (silent(main)) return;
   InfoLine info;
   info.elapsed = elapsedMs(main);
@@ -70,6 +72,7 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
   info.pv = pv;
   info.pvLength = pvLength;
   info.best = best;
+  info.multiPv = multiPv;
   printLine(formatInfo(info));
 }
 

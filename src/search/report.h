@@ -20,6 +20,7 @@ struct InfoLine {
   const Move* pv = nullptr;
   int pvLength = 0;
   Move best = MOVE_NONE;  // stands for the variation when it is empty
+  int multiPv = 0;        // the line's number when the GUI asked for several, else 0
 };
 
 // The text of one result line; nps is computed from nodes and elapsed.
@@ -27,8 +28,9 @@ std::string formatInfo(const InfoLine& info);
 
 // The lines the main search prints as it goes, none when it is silent. A
 // result of an iteration, or of an aspiration search that failed (bound),
-// with the totals of every thread.
-void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best);
+// with the totals of every thread; multiPv numbers the line (0: no number).
+void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best,
+                  int multiPv);
 // Once a second during a long iteration: depth, nodes, speed and table use,
 // so a GUI's numbers move; called where the clock is read.
 void reportProgress(Searcher& main, uint32_t elapsed);

@@ -224,7 +224,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     const Move m = pickMove(list, i);
     const bool quiet = isQuiet(m);
     noisyLeft -= !quiet;
-    if (m == excluded || (isRoot && !rootMayTry(s.limits, m))) continue;
+    if (m == excluded || (isRoot && !rootMaySearch(s, m))) continue;
     int32_t butterfly = 0;
     int32_t counter = 0;
     int32_t followUp = 0;
@@ -274,7 +274,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     if (!makeMove(pos, m)) continue;
     prefetchCluster(fullKey(pos));
     ++legalCount;
-    if (isRoot && s.isMain) reportCurrentMove(s, m, legalCount);
+    if (isRoot && s.isMain) reportCurrentMove(s, m, legalCount + s.pvLine);
     if (quiet) quiets[quietCount++] = m;
     s.moveStack[ply] = m;
     s.movedPiece[ply] = uint8_t(movePiece(m));
@@ -328,6 +328,8 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
 
   // End of node
   if (legalCount == 0) best = (checked || excluded != MOVE_NONE) ? ply - MATE_SCORE : 0;
-  if (excluded == MOVE_NONE) store(bestMove, best, depth, ply, bound, key);
+  // A root line after the first leaves out the better moves: its result is
+  // not the position's.
+  if (excluded == MOVE_NONE && !(isRoot && s.pvLine > 0)) store(bestMove, best, depth, ply, bound, key);
   return best;
 }

@@ -37,6 +37,8 @@ Searcher::Searcher() {
   std::memset(pv, 0, sizeof pv);
   std::memset(pvLength, 0, sizeof pvLength);
   std::memset(bestPv, 0, sizeof bestPv);
+  std::memset(lines, 0, sizeof lines);
+  std::memset(shownLines, 0, sizeof shownLines);
   std::memset(killers, 0, sizeof killers);
   std::memset(history, 0, sizeof history);
   std::memset(moveStack, 0, sizeof moveStack);

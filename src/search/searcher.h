@@ -29,6 +29,17 @@ constexpr uint64_t STOP_CHECK_INTERVAL = 1024;
 constexpr int MAX_PLY = 128;
 constexpr int STACK_SIZE = 132;
 
+// The most lines the "MultiPV" option may ask for.
+constexpr int32_t MAX_MULTI_PV = 256;
+
+// One line of the root: its score and its variation, which holds at least
+// the line's move once the line has one.
+struct RootLine {
+  int32_t score;
+  int32_t length;
+  Move moves[MAX_PLY];
+};
+
 // Everything one search thread needs, in one flat record allocated once; a
 // search allocates nothing. Fields shared with other threads while a search
 // runs are atomics with relaxed ordering. The record is about 19 MB: always
@@ -85,12 +96,29 @@ struct Searcher {
   uint32_t moveOverhead = 10;
   uint32_t lastReport = 0;
 
+  // "MultiPV": every iteration searches this many lines in turn, each the
+  // best root move that no earlier line of the iteration took. pvLine is the
+  // line being searched; lines holds the iteration's lines, shownLines those
+  // of the last finished iteration, best score first.
+  int32_t multiPv = 1;
+  int32_t pvLine = 0;
+  RootLine lines[MAX_MULTI_PV];
+  RootLine shownLines[MAX_MULTI_PV];
+
   uint32_t helperCount = 0;
   std::unique_ptr<Searcher[]> helpers;
 
   // Declared last, so it ends before the helpers that its searches drive.
   SearchThread thread;
 };
+
+// True when the root may search m in the line being searched: the go
+// command allows it and no earlier line of the iteration starts with it.
+inline bool rootMaySearch(const Searcher& s, Move m) {
+  for (int32_t i = 0; i < s.pvLine; ++i)
+    if (s.lines[i].moves[0] == m) return false;
+  return rootMayTry(s.limits, m);
+}
 
 // Whether the search must end now: a stop or a halt has been set.
 inline bool searchEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }

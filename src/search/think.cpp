@@ -30,6 +30,26 @@ constexpr int ASPIRATION_GROWTH = 2;
 // The depth of the search that gives a single legal move its score.
 constexpr int ONLY_MOVE_DEPTH = 4;
 
+// The legal root moves the line being searched may try, counted up to
+// limit; first is the first of them in generation order.
+int rootMoves(Searcher& s, int limit, Move& first) {
+  Position& pos = s.position;
+  MoveList list;
+  list.count = 0;
+  if (inCheck(pos))
+    generateEvasions(pos, list);
+  else
+    generateAll(pos, list);
+  int count = 0;
+  for (uint64_t i = 0; i < list.count && count < limit; ++i) {
+    const Move m = list.entries[i].move;
+    if (!rootMaySearch(s, m) || !makeMove(pos, m)) continue;
+    unmakeMove(pos);
+    if (count++ == 0) first = m;
+  }
+  return count;
+}
+
 }  // namespace
 
 void prepareSearch(Searcher& s, const SearchLimits& handed) {
@@ -74,7 +94,7 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
         const int score = search(s, -MATE_SCORE, MATE_SCORE, s.rootDepth, 0, false, true, MOVE_NONE);
         if (searchEnding(s)) break;
         if (s.rootDepth == ONLY_MOVE_DEPTH) {
-          reportResult(s, s.rootDepth, score, "", s.pv[0], s.pvLength[0], legal);
+          reportResult(s, s.rootDepth, score, "", s.pv[0], s.pvLength[0], legal, s.multiPv > 1 ? 1 : 0);
           if (s.pvLength[0] >= 2) answer.ponder = s.pv[0][1];
         }
       }
@@ -117,71 +137,115 @@ void think(Searcher& s, SearchAnswer& answer) {
   // The skill level caps the iteration depth.
   int cap = s.skillLevel == MAX_SKILL_LEVEL ? MAX_PLY : MAX_PLY * s.skillLevel / MAX_SKILL_LEVEL;
 
-  int lastScore = 0;
+  // MultiPV never asks for more lines than the root has moves to search;
+  // the lines carry their number whenever the GUI asked for more than one.
+  s.pvLine = 0;
+  Move first = answer.best;
+  const int lineCount = s.multiPv > 1 ? rootMoves(s, s.multiPv, first) : 1;
+  const bool numbered = s.multiPv > 1;
+  s.lines[0].length = 1;
+  s.lines[0].moves[0] = first;
   // The last finished iteration, shown again when a stop cuts the next one.
   int shownDepth = 0;
-  int shownScore = 0;
-  int shownLength = 0;
-  Move shownPv[MAX_PLY];
-  // The score of the search call that gave the answer's move.
+  // One line: the score of the search call that gave the answer's move.
   int bestScore = 0;
 
-  // Iterative deepening with aspiration windows
+  // Iterative deepening; each line of an iteration has its own aspiration
+  // window around the score the line had in the iteration before.
   for (s.rootDepth = 1; s.rootDepth < cap; ++s.rootDepth) {
-    int delta = s.rootDepth < ASPIRATION_DEPTH ? MATE_SCORE : ASPIRATION_WINDOW;
-    int alpha = std::max(lastScore - delta, -MATE_SCORE);
-    int beta = std::min(lastScore + delta, MATE_SCORE);
-    while (true) {
-      lastScore = search(s, alpha, beta, s.rootDepth, 0, false, true, MOVE_NONE);
+    for (s.pvLine = 0; s.pvLine < lineCount; ++s.pvLine) {
+      RootLine& line = s.lines[s.pvLine];
+      if (s.pvLine > 0) {
+        line.length = 1;
+        rootMoves(s, 1, line.moves[0]);
+      }
+      const int number = numbered ? s.pvLine + 1 : 0;
+      const int centre = shownDepth > 0 ? s.shownLines[s.pvLine].score : 0;
+      int delta = s.rootDepth < ASPIRATION_DEPTH ? MATE_SCORE : ASPIRATION_WINDOW;
+      int alpha = std::max(centre - delta, -MATE_SCORE);
+      int beta = std::min(centre + delta, MATE_SCORE);
+      int score;
+      while (true) {
+        score = search(s, alpha, beta, s.rootDepth, 0, false, true, MOVE_NONE);
+        if (searchEnding(s)) break;
+
+        // Every finished call, fail-high and fail-low ones included, gives the
+        // best move of its variation; with one line the answer follows it.
+        const bool found = s.pvLength[0] != 0 && s.pv[0][0] != MOVE_NONE;
+        if (found) {
+          line.length = s.pvLength[0];
+          std::memcpy(line.moves, s.pv[0], sizeof(Move) * size_t(line.length));
+        }
+        if (lineCount == 1) {
+          s.bestPvLength = s.pvLength[0];
+          std::memcpy(s.bestPv, s.pv[0], sizeof(Move) * size_t(s.bestPvLength));
+          if (found) {
+            answer.best = s.bestPv[0];
+            answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
+            bestScore = score;
+          }
+        }
+
+        int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
+        if (score <= alpha) {
+          if (s.isMain)
+            reportResult(s, s.rootDepth, score, " upperbound", s.pv[0], s.pvLength[0], line.moves[0], number);
+          beta = (alpha + beta) / 2;
+          alpha = std::max(score - widened, -MATE_SCORE);
+        } else if (score >= beta) {
+          if (s.isMain)
+            reportResult(s, s.rootDepth, score, " lowerbound", s.pv[0], s.pvLength[0], line.moves[0], number);
+          beta = std::min(score + widened, MATE_SCORE);
+        } else {
+          break;
+        }
+        delta = widened;
+        if (delta > MATE_SCORE) break;
+      }
       if (searchEnding(s)) break;
-
-      // Every finished call, fail-high and fail-low ones included, gives the
-      // best move of its variation.
-      s.bestPvLength = s.pvLength[0];
-      std::memcpy(s.bestPv, s.pv[0], sizeof(Move) * size_t(s.bestPvLength));
-      if (s.bestPvLength != 0 && s.bestPv[0] != MOVE_NONE) {
-        answer.best = s.bestPv[0];
-        answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
-        bestScore = lastScore;
-      }
-
-      int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
-      if (lastScore <= alpha) {
-        if (s.isMain) reportResult(s, s.rootDepth, lastScore, " upperbound", s.pv[0], s.pvLength[0], answer.best);
-        beta = (alpha + beta) / 2;
-        alpha = std::max(lastScore - widened, -MATE_SCORE);
-      } else if (lastScore >= beta) {
-        if (s.isMain) reportResult(s, s.rootDepth, lastScore, " lowerbound", s.pv[0], s.pvLength[0], answer.best);
-        beta = std::min(lastScore + widened, MATE_SCORE);
-      } else {
-        break;
-      }
-      delta = widened;
-      if (delta > MATE_SCORE) break;
+      line.score = score;
     }
+
     if (searchEnding(s)) {
-      // The answer's move from the last line: the last finished iteration,
-      // or the fail-high of the cut one that found a better move.
-      if (s.isMain && shownDepth > 0 && shownPv[0] == answer.best)
-        reportResult(s, shownDepth, shownScore, "", shownPv, shownLength, answer.best);
-      else if (s.isMain && shownDepth > 0)
-        reportResult(s, s.rootDepth, bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best);
+      // The last lines show the answer's move: the last finished iteration,
+      // or with one line the fail-high of the cut one that found a better
+      // move. Several lines answer with the first of the last finished ones.
+      if (s.isMain && shownDepth > 0 && (lineCount > 1 || s.shownLines[0].moves[0] == answer.best)) {
+        for (int i = 0; i < lineCount; ++i) {
+          const RootLine& shown = s.shownLines[i];
+          reportResult(s, shownDepth, shown.score, "", shown.moves, shown.length, shown.moves[0], numbered ? i + 1 : 0);
+        }
+      } else if (s.isMain && shownDepth > 0) {
+        reportResult(s, s.rootDepth, bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best, 0);
+      }
       break;
     }
 
+    // The lines by score, best first; a tie keeps the order of the search.
+    for (int i = 1; i < lineCount; ++i) {
+      RootLine* at = std::upper_bound(s.lines, s.lines + i, s.lines[i].score,
+                                      [](int score, const RootLine& l) { return score > l.score; });
+      std::rotate(at, s.lines + i, s.lines + i + 1);
+    }
+    if (lineCount > 1) {
+      s.bestPvLength = s.lines[0].length;
+      std::memcpy(s.bestPv, s.lines[0].moves, sizeof(Move) * size_t(s.bestPvLength));
+      answer.best = s.bestPv[0];
+      answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
+    }
+    std::memcpy(s.shownLines, s.lines, sizeof(RootLine) * size_t(lineCount));
+    shownDepth = s.rootDepth;
+
     if (s.isMain) {
-      applyScoreDrop(s, lastScore);
-      reportResult(s, s.rootDepth, lastScore, "", s.pv[0], s.pvLength[0], answer.best);
-      shownDepth = s.rootDepth;
-      shownScore = lastScore;
-      shownLength = std::max(s.pvLength[0], 1);
-      if (s.pvLength[0] > 0)
-        std::memcpy(shownPv, s.pv[0], sizeof(Move) * size_t(s.pvLength[0]));
-      else
-        shownPv[0] = answer.best;
+      applyScoreDrop(s, s.lines[0].score);
+      for (int i = 0; i < lineCount; ++i) {
+        const RootLine& l = s.lines[i];
+        reportResult(s, s.rootDepth, l.score, "", l.moves, l.length, l.moves[0], numbered ? i + 1 : 0);
+      }
     }
     if (iterationShouldStop(s)) break;
   }
+  s.pvLine = 0;
   answer.nodes = s.nodes.load(std::memory_order_relaxed);
 }
 

@@ -55,6 +55,8 @@ constexpr EngineOption Options[] = {
     {"Ponder", OptionType::CHECK, "false", 0, 0, [](Searcher&, const std::string&, int32_t) {}},
     {"Skill Level", OptionType::SPIN, "20", 0, MAX_SKILL_LEVEL,
      [](Searcher& main, const std::string&, int32_t level) { main.skillLevel = level; }},
+    {"MultiPV", OptionType::SPIN, "1", 1, MAX_MULTI_PV,
+     [](Searcher& main, const std::string&, int32_t lines) { main.multiPv = lines; }},
     {"Move Overhead", OptionType::SPIN, "10", 0, 5000,
      [](Searcher& main, const std::string&, int32_t ms) { main.moveOverhead = uint32_t(ms); }},
     {"Clear Hash", OptionType::BUTTON, "", 0, 0,

@@ -33,6 +33,7 @@ TEST(UciReply, IdentifiesTheEngineAndListsItsOptions) {
                                            "option name SyzygyProbeDepth type spin default 1 min 1 max 128",
                                            "option name Ponder type check default false",
                                            "option name Skill Level type spin default 20 min 0 max 20",
+                                           "option name MultiPV type spin default 1 min 1 max 256",
                                            "option name Move Overhead type spin default 10 min 0 max 5000",
                                            "option name Clear Hash type button",
                                            "uciok",
@@ -74,6 +75,8 @@ TEST(Setoption, Messages) {
       {"setoption nam Hash value 64", ""},
       {"setoption name Hash valu 64", ""},
       {"setoption name Move Overhead value 6000", "info string Move Overhead 6000 is outside 0..5000, 5000 is used"},
+      {"setoption name MultiPV value 0", "info string MultiPV 0 is outside 1..256, 1 is used"},
+      {"setoption name multipv value 500", "info string MultiPV 500 is outside 1..256, 256 is used"},
       {"setoption name clear hash", ""},
       {"setoption name Clear Hash value now", ""},
       {"setoption name Clear", "Fatal error: invalid parameters for setoption command"},
@@ -157,6 +160,8 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
   }
   setoption(*main, "setoption name Move Overhead value 250");
   EXPECT_EQ(main->moveOverhead, 250u);
+  setoption(*main, "setoption name MultiPV value 4");
+  EXPECT_EQ(main->multiPv, 4);
 
   // Clear Hash empties the table and keeps its size.
   const uint64_t key = 0x123456789abcdefULL;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_process.h"
+#include "support/info_lines.h"
 
 namespace {
 
@@ -367,19 +368,7 @@ TEST_F(SearchCommands, MateScoreAndMove) {
 TEST_F(SearchCommands, SearchAfterUcinewgameIsReproducible) {
   auto run = [&] {
     engine.send("ucinewgame\nposition startpos moves d2d4 g8f6\ngo depth 8\n");
-    std::vector<std::string> lines;
-    for (std::string line : engine.readUntil("bestmove")) {
-      // Root-move and progress lines come only from searches that take more
-      // than a second, as under a sanitizer.
-      if (startsWith(line, "info ") && line.find(" pv ") == std::string::npos) continue;
-      // Time and speed vary from run to run.
-      auto time = line.find(" time ");
-      if (time != std::string::npos) line.erase(time, line.find(" nodes ") - time);
-      auto nps = line.find(" nps ");
-      if (nps != std::string::npos) line.erase(nps, line.find(" pv") - nps);
-      lines.push_back(line);
-    }
-    return lines;
+    return comparableResults(engine.readUntil("bestmove"));
   };
   auto first = run();
   EXPECT_EQ(first.size(), 9u);

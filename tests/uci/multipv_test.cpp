@@ -1,0 +1,196 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/engine_process.h"
+#include "support/info_lines.h"
+
+// Protocol sessions with the MultiPV option: each iteration reports its
+// lines numbered 1..N, best score first, with distinct root moves; the
+// answer plays line 1; MultiPV 1 prints what it always printed.
+
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A result line of a search: an exact "info depth" line with a variation.
+struct Result {
+  int depth = 0;
+  int multiPv = 0;  // 0 when the line carries no number
+  int score = 0;    // centipawns; mates as +-(100000 - moves), so they order
+  std::vector<std::string> pv;
+};
+
+bool isResult(const std::string& line) {
+  return startsWith(line, "info depth ") && line.find(" pv ") != std::string::npos &&
+         line.find("bound ") == std::string::npos;
+}
+
+int numberAfter(const std::string& line, const std::string& word) {
+  size_t at = line.find(" " + word + " ");
+  return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + word.size() + 2);
+}
+
+Result parseResult(const std::string& line) {
+  Result r;
+  r.depth = numberAfter(line, "depth");
+  r.multiPv = numberAfter(line, "multipv");
+  if (line.find(" score mate ") != std::string::npos) {
+    int moves = numberAfter(line, "mate");
+    r.score = moves > 0 ? 100000 - moves : -100000 - moves;
+  } else {
+    r.score = numberAfter(line, "cp");
+  }
+  std::istringstream words(line.substr(line.find(" pv ") + 4));
+  for (std::string move; words >> move;) r.pv.push_back(move);
+  return r;
+}
+
+std::vector<Result> resultsOf(const std::vector<std::string>& lines) {
+  std::vector<Result> results;
+  for (const std::string& line : lines)
+    if (isResult(line)) results.push_back(parseResult(line));
+  return results;
+}
+
+// The iterations of a search, each the run of results numbered from 1.
+std::vector<std::vector<Result>> iterationsOf(const std::vector<Result>& results) {
+  std::vector<std::vector<Result>> iterations;
+  for (const Result& r : results) {
+    if (r.multiPv <= 1) iterations.emplace_back();
+    if (!iterations.empty()) iterations.back().push_back(r);
+  }
+  return iterations;
+}
+
+// The lines of one iteration: one depth, numbered 1..count, distinct moves
+// from the allowed ones (any when empty), best score first.
+void expectLines(const std::vector<Result>& lines, size_t count, const std::vector<std::string>& allowed) {
+  ASSERT_EQ(lines.size(), count) << "at depth " << lines[0].depth;
+  std::set<std::string> moves;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("depth " + std::to_string(lines[i].depth) + " line " + std::to_string(i + 1));
+    EXPECT_EQ(lines[i].depth, lines[0].depth);
+    EXPECT_EQ(lines[i].multiPv, int(i + 1));
+    ASSERT_FALSE(lines[i].pv.empty());
+    moves.insert(lines[i].pv[0]);
+    if (!allowed.empty())
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), lines[i].pv[0]), allowed.end()) << lines[i].pv[0];
+    if (i > 0) EXPECT_LE(lines[i].score, lines[i - 1].score);
+  }
+  EXPECT_EQ(moves.size(), count);
+}
+
+// "bestmove M ponder P" is line 1's move, and its reply when it has one.
+void expectAnswerIsLineOne(const std::string& answer, const Result& first) {
+  std::string expected = "bestmove " + first.pv[0];
+  if (first.pv.size() >= 2)
+    EXPECT_EQ(answer, expected + " ponder " + first.pv[1]);
+  else
+    EXPECT_TRUE(startsWith(answer, expected)) << answer;
+}
+
+class MultiPvSession : public ::testing::Test {
+ protected:
+  void SetUp() override { engine.readLine(); }  // banner
+
+  EngineProcess engine;
+};
+
+TEST_F(MultiPvSession, EachIterationReportsItsLinesAndTheAnswerPlaysLineOne) {
+  struct Case {
+    const char* name;
+    const char* setup;  // setoption lines and the position
+    const char* go;
+    size_t lines;  // per iteration: MultiPV, or the root moves when fewer
+    int depth;     // of the last iteration
+    std::vector<std::string> allowed;
+  };
+  const Case cases[] = {
+      {"three lines", "setoption name MultiPV value 3\nposition startpos", "go depth 7", 3, 7, {}},
+      {"more lines than moves", "setoption name MultiPV value 10\nposition fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+       "go depth 8", 6, 8, {}},
+      {"in check", "setoption name MultiPV value 5\nposition fen 4k3/8/8/8/8/1N6/3P1P2/r3K3 w - - 0 1", "go depth 6", 3,
+       6, {}},
+      {"searchmoves", "setoption name MultiPV value 3\nposition startpos", "go depth 6 searchmoves e2e4 d2d4", 2, 6,
+       {"e2e4", "d2d4"}},
+      {"helpers", "setoption name MultiPV value 4\nsetoption name Threads value 3\nposition startpos moves e2e4",
+       "go depth 7", 4, 7, {}},
+      {"skill level", "setoption name MultiPV value 2\nsetoption name Skill Level value 1\nposition startpos",
+       "go depth 20", 2, 5, {}},
+      {"mate", "setoption name MultiPV value 2\nposition fen 7k/8/5K2/8/8/8/8/Q7 w - - 0 1", "go mate 2", 2, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.send("ucinewgame\nsetoption name Threads value 1\nsetoption name Skill Level value 20\n" +
+                std::string(c.setup) + "\n" + c.go + "\n");
+    auto out = engine.readUntil("bestmove");
+    auto iterations = iterationsOf(resultsOf(out));
+    ASSERT_FALSE(iterations.empty());
+    for (const auto& lines : iterations) expectLines(lines, c.lines, c.allowed);
+    if (c.depth > 0) {
+      EXPECT_EQ(int(iterations.size()), c.depth);
+      EXPECT_EQ(iterations.back()[0].depth, c.depth);
+    } else {
+      EXPECT_EQ(iterations.back()[0].score, 100000 - 2);  // a mate in 2 was found
+    }
+    expectAnswerIsLineOne(out.back(), iterations.back()[0]);
+  }
+}
+
+// MultiPV 1 searches and prints exactly what the engine printed before
+// MultiPV existed: the same lines and node counts, and no line number.
+TEST_F(MultiPvSession, BackToOneReproducesTheSingleLineOutput) {
+  auto run = [&](const char* lines) {
+    engine.send(std::string("ucinewgame\nsetoption name MultiPV value ") + lines +
+                "\nposition startpos moves d2d4 g8f6\ngo depth 8\n");
+    return comparableResults(engine.readUntil("bestmove"));
+  };
+  auto single = run("1");
+  ASSERT_EQ(single.size(), 9u);
+  for (const std::string& line : single) EXPECT_EQ(line.find(" multipv "), std::string::npos) << line;
+  auto several = run("3");
+  EXPECT_EQ(several.size(), 8 * 3 + 1u);
+  EXPECT_EQ(run("1"), single);
+}
+
+// An only move gets its one line numbered; a stop shows every line of the
+// deepest finished iteration again, and the answer plays its first line.
+TEST_F(MultiPvSession, OnlyMoveAndStop) {
+  engine.send("setoption name MultiPV value 3\nposition fen k7/8/8/8/8/8/1q6/K7 w - - 0 1\ngo wtime 1000 btime 1000\n");
+  auto only = engine.readUntil("bestmove");
+  ASSERT_EQ(only.size(), 2u);
+  EXPECT_TRUE(startsWith(only[0], "info depth 4 seldepth ")) << only[0];
+  EXPECT_NE(only[0].find(" multipv 1 score "), std::string::npos) << only[0];
+  EXPECT_EQ(only[1], "bestmove a1b2");
+
+  for (const char* go : {"go infinite", "go ponder wtime 60000 btime 60000"}) {
+    SCOPED_TRACE(go);
+    engine.send(std::string("position startpos moves e2e4 e7e5 g1f3\n") + go + "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    engine.send("stop\n");
+    auto out = engine.readUntil("bestmove");
+    ASSERT_GE(out.size(), 4u);
+    std::vector<Result> last;
+    for (size_t i = out.size() - 4; i + 1 < out.size(); ++i) {
+      ASSERT_TRUE(isResult(out[i])) << out[i];
+      last.push_back(parseResult(out[i]));
+    }
+    expectLines(last, 3, {});
+    // The iteration shown last is the deepest one that finished.
+    auto iterations = iterationsOf(resultsOf(std::vector<std::string>(out.begin(), out.end() - 4)));
+    ASSERT_FALSE(iterations.empty());
+    EXPECT_EQ(last[0].depth, iterations.back()[0].depth);
+    for (size_t i = 0; i < last.size(); ++i) EXPECT_EQ(last[i].pv, iterations.back()[i].pv);
+    expectAnswerIsLineOne(out.back(), last[0]);
+  }
+}
+
+}  // namespace
