@@ -1,6 +1,6 @@
 #!/bin/sh
 # Fits the evaluation's free default weights to the training positions and
-# writes them into src/eval/default_weights.cpp, where git diff shows what
+# writes them into the weight list src/eval/weights.def, where git diff shows what
 # moved; a fit is kept only if the build with it wins games.
 #
 #   tools/fit_weights.sh [POSITIONS.fen.gz] [tavrik-fit options]
@@ -20,9 +20,64 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVRIK_VARIANTS=64-pop
 cmake --build "$build" -j4 --target tavrik-fit > /dev/null
 gunzip -c "$data" | "$build/tavrik-fit" --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
 
-# Each fitted line replaces the default line of the same parameter.
-defaults=$root/src/eval/default_weights.cpp
-awk 'NR == FNR { fitted[$1] = $0; next }
-     ($1 in fitted) { match($0, /^ */); print substr($0, 1, RLENGTH) fitted[$1]; next }
-     { print }' "$build/fitted-weights.txt" "$defaults" > "$defaults.new"
-mv "$defaults.new" "$defaults"
+# Each fitted line replaces the values of its parameter in the list's row,
+# written in the list's layout: square tables eight to a line, other tables
+# ten, a pair or king-danger row on one line. Other lines stay as they are.
+list=$root/src/eval/weights.def
+awk '
+  NR == FNR {
+    line = $0
+    gsub(/[",]/, "", line)
+    n = split(line, f, " ")
+    for (i = 2; i <= n; ++i) fitted[f[1], i - 1] = f[i]
+    count[f[1]] = n - 1
+    next
+  }
+  function value(name, i, old) { return i <= count[name] ? fitted[name, i] : old }
+  function group(name, first, n, ending,    i, per) {
+    per = n == 64 ? 8 : 10
+    for (i = 1; i <= n; ++i) {
+      printf "%s%4d", (i == 1 ? "  (" : i % per == 1 ? "   " : ""), value(name, i, v[first + i])
+      printf "%s", (i == n ? ending "\n" : i % per == 0 ? ",\n" : ", ")
+    }
+  }
+  function fields(line, f) {
+    gsub(/[(),]/, " ", line)
+    return split(line, f, " ")
+  }
+  /^WEIGHT_(PIECE|PAWNS|TABLE)\(/ {
+    fields($0, h)
+    term = h[2]
+    size = h[1] == "WEIGHT_TABLE" ? h[3] : 64
+    header = $0
+    values = ""
+    inRow = 1
+    next
+  }
+  inRow {
+    values = values " " $0
+    if ($0 !~ /\)\)$/) next
+    inRow = 0
+    if (fields(values, v) != 2 * size) {
+      print "weights.def: the row of " term " does not hold " 2 * size " values" > "/dev/stderr"
+      exit 1
+    }
+    print header
+    group("Mid_" term, 0, size, "),")
+    group("End_" term, size, size, "))")
+    next
+  }
+  /^WEIGHT_PAIR\(/ {
+    fields($0, p)
+    printf "WEIGHT_PAIR(%s, %d, %d)\n", p[2], value("Mid_" p[2], 1, p[3]), value("End_" p[2], 1, p[4])
+    next
+  }
+  /^WEIGHT_DANGER\(/ {
+    fields($0, p)
+    printf "WEIGHT_DANGER(%s, %d)\n", p[2], value(p[2], 1, p[3])
+    next
+  }
+  { print }
+  END { if (inRow) { print "weights.def: the row of " term " is not closed" > "/dev/stderr"; exit 1 } }
+' "$build/fitted-weights.txt" "$list" > "$list.new"
+mv "$list.new" "$list"

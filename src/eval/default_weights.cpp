@@ -1,127 +1,46 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 #include "eval/weights.h"
 
-// The built-in weights, one line per parameter in vector order: the name,
-// then the values in index order. Tuner output pastes in unchanged once its
-// quotes and trailing comma are removed.
-const char* const DefaultWeightLines[] = {
-    "Mid_Pawn 4 0 0 0 0 0 0 0 72 5 39 174 129 135 84 -43 11 14 18 26 26 18 14 11 3 5 8 15 15 8 5 3 -1 1 4 11 11 3 0 -2 -1 0 2 5 5 -2 0 -1 0 1 0 -5 -5 3 5 2 0 0 0 0 0 0 0 0",
-    "End_Pawn 0 0 0 0 0 0 0 0 155 177 152 117 113 114 153 133 79 113 88 65 44 49 76 78 16 18 14 11 11 14 18 16 5 6 4 2 2 4 6 5 0 1 0 -1 -1 0 1 0 -2 -1 -1 -3 -3 -1 -1 -2 0 0 0 0 0 0 0 0",
-    "Mid_Knight -184 -90 -70 -60 -60 -70 -90 -113 -32 -24 -16 -8 -8 -16 -24 -32 -9 -1 7 15 15 7 -1 -9 -1 7 15 23 23 15 7 -1 -11 -3 5 13 13 5 -3 -11 -24 -16 -8 0 0 -8 -16 -24 -37 -29 -21 -13 -13 -21 -29 -37 -55 -47 -39 -31 -31 -39 -47 -55",
-    "End_Knight -26 -20 -14 -8 -8 -14 -20 -26 -20 -14 -8 -2 -2 -8 -14 -20 -14 -8 -2 4 4 -2 -8 -14 -8 -2 4 10 10 4 -2 -8 -8 -2 4 10 10 4 -2 -8 -14 -8 -2 4 4 -2 -8 -14 -20 -14 -8 -2 -2 -8 -14 -20 -26 -20 -14 -8 -8 -14 -20 -26",
-    "Mid_Bishop -21 -23 -15 -8 -8 -15 -23 -21 -23 -6 -8 0 0 -8 -6 -23 -15 -8 9 8 8 9 -8 -15 -8 0 8 24 24 8 0 -8 -8 0 8 24 24 8 0 -8 -15 -8 9 8 8 9 -8 -15 -23 -6 -8 0 0 -8 -6 -23 -30 -32 -24 -17 -17 -24 -32 -30",
-    "End_Bishop -23 -18 -13 -8 -8 -13 -18 -23 -18 -13 -8 -3 -3 -8 -13 -18 -13 -8 -3 3 3 -3 -8 -13 -8 -3 3 8 8 3 -3 -8 -8 -3 3 8 8 3 -3 -8 -13 -8 -3 3 3 -3 -8 -13 -18 -13 -8 -3 -3 -8 -13 -18 -23 -18 -13 -8 -8 -13 -18 -23",
-    "Mid_Rook 18 18 21 24 24 21 18 18 36 39 42 45 45 42 39 36 3 6 9 12 12 9 6 3 -6 -3 0 3 3 0 -3 -6 -9 -6 -3 0 0 -3 -6 -9 -12 -9 -6 -3 -3 -6 -9 -12 -18 -12 -9 -6 -6 -9 -12 -18 -9 -3 6 15 15 12 -3 -9",
-    "End_Rook 40 39 38 39 39 48 35 41 26 26 26 26 26 26 26 26 15 15 15 15 15 15 15 15 9 9 9 9 9 9 9 9 6 6 6 6 6 6 6 6 3 3 3 3 3 3 3 3 0 0 0 0 0 0 0 0 -2 0 2 2 2 2 0 -2",
-    "Mid_Queen -6 -5 -3 -2 -2 -3 -5 -6 -5 -3 -2 0 0 -2 -3 -5 -3 -2 0 2 2 0 -2 -3 -2 0 2 3 3 2 0 -2 -2 0 2 3 3 2 0 -2 -3 -2 0 2 2 0 -2 -3 -5 -3 -2 0 0 -2 -3 -5 -8 -7 -5 -4 -4 -5 -7 -8",
-    "End_Queen -15 -11 -7 -3 -3 -7 -11 -15 -11 -7 -3 1 1 -3 -7 -11 -7 -3 1 5 5 1 -3 -7 -3 1 5 9 9 5 1 -3 -3 1 5 9 9 5 1 -3 -7 -3 1 5 5 1 -3 -7 -11 -7 -3 1 1 -3 -7 -11 -15 -11 -7 -3 -3 -7 -11 -15",
-    "Mid_King -83 -75 -83 -90 -90 -83 -75 -83 -75 -68 -75 -83 -83 -75 -68 -75 -68 -60 -68 -75 -75 -68 -60 -68 -56 -53 -60 -68 -68 -60 -53 -56 -45 -41 -49 -56 -56 -49 -41 -45 -30 -26 -34 -45 -45 -38 -26 -30 -11 -4 -15 -30 -34 -30 -8 -8 -11 18 4 -64 -18 -50 -1 11",
-    "End_King -123 -20 -10 -5 -5 -10 -20 -35 -20 -3 5 10 10 5 -3 -20 -8 8 15 19 19 15 8 -8 -2 18 36 45 44 40 33 9 -8 5 13 18 18 13 5 -8 -15 -3 5 9 9 5 -3 -15 -23 -10 -4 0 0 -4 -10 -23 -33 -23 -15 -10 -14 -15 -23 -33",
-    "Mid_PawnPassed 0 0 0 0 0 0 0 0 166 99 78 -38 12 21 39 256 22 21 21 20 20 21 21 22 10 9 9 8 8 9 9 10 5 4 4 3 3 4 4 5 3 2 2 1 1 2 2 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_PawnPassed 0 0 0 0 0 0 0 0 48 47 46 45 45 46 47 48 34 33 32 31 31 32 33 34 52 58 48 36 39 35 49 51 14 13 12 11 11 12 13 14 8 7 6 5 5 6 7 8 6 5 4 3 3 4 5 6 0 0 0 0 0 0 0 0",
-    "Mid_PawnPassedBlocked 0 0 0 0 0 0 0 0 -30 -30 -30 -30 -30 -30 -30 -30 -21 -21 -21 -21 -21 -21 -21 -21 -14 -14 -14 -14 -14 -14 -14 -14 -8 -8 -8 -8 -8 -8 -8 -8 -5 -5 -5 -5 -5 -5 -5 -5 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_PawnPassedBlocked 0 0 0 0 0 0 0 0 -28 -84 -61 -61 -89 -71 -103 -57 -23 -23 -23 -23 -23 -23 -23 -23 -13 -13 -13 -13 -13 -13 -13 -13 -6 -6 -6 -6 -6 -6 -6 -6 -3 -3 -3 -3 -3 -3 -3 -3 -2 -2 -2 -2 -2 -2 -2 -2 0 0 0 0 0 0 0 0",
-    "Mid_PawnPassedFree 0 0 0 0 0 0 0 0 15 15 15 15 15 15 15 15 10 10 10 10 10 10 10 10 5 5 5 5 5 5 5 5 3 3 3 3 3 3 3 3 1 1 1 1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_PawnPassedFree 0 0 0 0 0 0 0 0 60 60 60 60 60 60 60 60 38 38 38 38 38 38 38 38 19 19 19 19 19 19 19 19 9 9 9 9 9 9 9 9 5 5 5 5 5 5 5 5 2 2 2 2 2 2 2 2 0 0 0 0 0 0 0 0",
-    "Mid_PawnConnectedFree 0 0 0 0 0 0 0 0 45 45 45 45 45 45 45 45 30 30 30 30 30 30 30 30 15 15 15 15 15 15 15 15 8 8 8 8 8 8 8 8 5 5 5 5 5 5 5 5 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_PawnConnectedFree 0 0 0 0 0 0 0 0 50 50 50 50 50 50 50 50 35 35 35 35 35 35 35 35 20 20 20 20 20 20 20 20 10 10 10 10 10 10 10 10 5 5 5 5 5 5 5 5 2 2 2 2 2 2 2 2 0 0 0 0 0 0 0 0",
-    "Mid_PawnDoubled 0 0 0 0 0 0 0 0 -17 -15 -14 -12 -12 -14 -15 -17 -20 -18 -17 -15 -15 -17 -18 -20 -20 -18 -17 -15 -15 -17 -18 -20 -20 -18 -17 -15 -15 -17 -18 -20 -20 -18 -17 -15 -15 -17 -18 -20 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_PawnDoubled 0 0 0 0 0 0 0 0 -22 -20 -18 -16 -16 -18 -20 -22 -26 -24 -22 -20 -20 -22 -24 -26 -26 -24 -22 -20 -20 -22 -24 -26 -26 -24 -22 -20 -20 -22 -24 -26 -26 -24 -22 -20 -20 -22 -24 -26 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "Mid_PawnIsolated 0 0 0 0 0 0 0 0 -9 -12 -15 -18 -18 -15 -12 -9 -9 -12 -15 -18 -18 -15 -12 -9 -9 -12 -15 -18 -18 -15 -12 -9 -9 -12 -15 -18 -18 -15 -12 -9 -9 -12 -15 -18 -18 -15 -12 -9 -9 -12 -15 -18 -18 -15 -12 -9 0 0 0 0 0 0 0 0",
-    "End_PawnIsolated 0 0 0 0 0 0 0 0 -10 -12 -13 -14 -14 -13 -12 -10 -10 -12 -13 -14 -14 -13 -12 -10 -10 -12 -13 -14 -14 -13 -12 -10 -10 -12 -13 -14 -14 -13 -12 -10 -10 -12 -13 -14 -14 -13 -12 -10 -10 -12 -13 -14 -14 -13 -12 -10 0 0 0 0 0 0 0 0",
-    "Mid_PawnDoubledIsolated 0 0 0 0 0 0 0 0 -9 -9 -9 -9 -9 -9 -9 -9 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 -12 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_PawnDoubledIsolated 0 0 0 0 0 0 0 0 -12 -12 -12 -12 -12 -12 -12 -12 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 -15 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "Mid_PawnBlocked 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -6 -6 -6 -6 -6 -6 -6 -6 -9 -9 -9 -9 -9 -9 -9 -9 -12 -12 -12 -18 -18 -12 -12 -12 0 0 0 0 0 0 0 0",
-    "End_PawnBlocked 0 0 0 0 0 0 0 0 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -2 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 -3 0 0 0 0 0 0 0 0",
-    "Mid_PawnFence 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -3 -3 -3 -3 -3 -3 -3 -3 -2 -2 -2 -2 -2 -2 -2 -2 0 0 0 0 0 0 0 0 -2 -2 -2 -2 -2 -2 -2 -2 -3 -3 -3 -3 -3 -3 -3 -3 0 0 0 0 0 0 0 0",
-    "End_PawnFence 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -12 -12 -12 -12 -12 -12 -12 -12 -8 -8 -8 -8 -8 -8 -8 -8 0 0 0 0 0 0 0 0 -5 -5 -5 -5 -5 -5 -5 -5 -5 -5 -5 -5 -5 -5 -5 -5 0 0 0 0 0 0 0 0",
-    "Mid_PawnBackwards 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -3 -4 -5 -5 -5 -5 -4 -3 -3 -4 -5 -5 -5 -5 -4 -3 -3 -4 -5 -5 -5 -5 -4 -3 -3 -4 -5 -5 -5 -5 -4 -3 -3 -4 -5 -5 -5 -5 -4 -3 0 0 0 0 0 0 0 0",
-    "End_PawnBackwards 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -4 -5 -5 -6 -6 -5 -5 -4 -4 -5 -5 -6 -6 -5 -5 -4 -4 -5 -5 -6 -6 -5 -5 -4 -4 -5 -5 -6 -6 -5 -5 -4 -4 -5 -5 -6 -6 -5 -5 -4 0 0 0 0 0 0 0 0",
-    "Mid_PawnOnBiColor -3",
-    "End_PawnOnBiColor -6",
-    "Mid_KnightStrong 6 9 14 18 18 14 9 6 21 24 29 33 33 29 24 21 41 44 48 53 53 48 44 41 32 35 39 44 44 39 35 32 14 17 21 26 26 21 17 14 5 8 12 17 17 12 8 5 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_KnightStrong 3 6 8 9 9 8 6 3 11 14 15 17 17 15 14 11 20 23 24 26 26 24 23 20 17 20 21 23 23 21 20 17 8 11 12 14 14 12 11 8 2 5 6 8 8 6 5 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "Mid_KnightForpost 2 2 3 4 4 3 2 2 6 6 7 8 8 7 6 6 10 10 11 12 12 11 10 10 8 8 9 10 10 9 8 8 5 5 6 7 7 6 5 5 2 2 3 4 4 3 2 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_KnightForpost 1 1 2 2 2 2 1 1 3 3 4 4 4 4 3 3 5 5 6 6 6 6 5 5 4 4 4 5 5 4 4 4 3 3 4 4 4 4 3 3 1 1 2 2 2 2 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "Mid_KnightKingDist 0 22 36 12 21 9 10 0 5 -29",
-    "End_KnightKingDist 0 -31 -22 -4 1 3 1 6 -6 1",
-    "Mid_KnightAndQueen 33",
-    "End_KnightAndQueen 8",
-    "Mid_BishopStrong 2 5 6 8 8 6 5 2 11 14 15 17 17 15 14 11 21 24 26 27 27 26 24 21 20 23 24 26 26 24 23 20 11 14 15 17 17 15 14 11 3 6 8 9 9 8 6 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "End_BishopStrong 2 2 3 5 5 3 2 2 6 6 8 9 9 8 6 6 12 12 14 15 15 14 12 12 11 11 12 14 14 12 11 11 6 6 8 9 9 8 6 6 3 3 5 6 6 5 3 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-    "Mid_BishopMobility -23 -8 1 9 14 16 15 16 17 20 31 26 18 30",
-    "End_BishopMobility -37 -23 -8 -1 0 5 9 12 13 14 5 12 15 14",
-    "Mid_KnightMobility -42 -19 -8 0 4 10 15 17 28",
-    "End_KnightMobility -45 -14 -1 2 7 9 8 2 -10",
-    "Mid_BishopKingDist 0 21 30 2 8 7 11 11 22 16",
-    "End_BishopKingDist 0 -25 -7 1 3 4 2 10 -2 2",
-    "Mid_BishopAndRook 34",
-    "End_BishopAndRook 8",
-    "Mid_RookMobility -6 -2 -2 0 -2 1 3 6 11 17 26 25 34 41 31",
-    "End_RookMobility -32 -9 2 6 12 17 18 19 20 22 19 21 20 14 11",
-    "Mid_QueenMobility -38 -12 -5 -1 2 3 7 8 12 13 16 18 22 25 25 40 40 40 31 64 66 76 69 64 35 27 114 44",
-    "End_QueenMobility -89 -63 -30 -15 -2 3 7 16 15 21 21 23 21 20 28 14 9 20 18 11 11 16 -2 0 10 33 14 79",
-    "Mid_RookOpen 26",
-    "End_RookOpen 8",
-    "Mid_Rook7th -17",
-    "End_Rook7th 28",
-    "Mid_RookKingDist 0 55 22 5 -1 5 -1 -4 -7 9",
-    "End_RookKingDist 0 -9 8 18 20 17 16 24 32 24",
-    "Mid_Queen7th -30",
-    "End_Queen7th 12",
-    "Mid_QueenKingDist 0 681 94 44 31 20 16 5 -3 -15",
-    "End_QueenKingDist 0 129 63 58 46 35 13 19 13 5",
-    "Mid_KingPawnShield 53 44 28 22 5 -3 -14 -28 -31 -56",
-    "End_KingPawnShield -37 -10 -13 -12 -3 -5 3 6 9 2",
-    "Mid_KingPawnStorm 4 7 -10 -14 -34 -46 -79 -122 -3 -39",
-    "End_KingPawnStorm -7 -2 9 10 18 18 11 16 35 -213",
-    "Mid_KingPassedDist -79 0 5 3 1 -4 -12 -18 -15 11",
-    "End_KingPassedDist -27 -34 -17 -5 8 15 20 24 18 5",
-    "Mid_AttackKingZone -15 -7 28 109",
-    "End_AttackKingZone 1 0 1 -10",
-    "Mid_AttackStronger 53",
-    "End_AttackStronger 9",
-    "Mid_AttackCenter 0",
-    "End_AttackCenter 13",
-    "Mid_ConnectedRooks 1",
-    "End_ConnectedRooks 5",
-    "Mid_BishopsPair 34",
-    "End_BishopsPair 18",
-    "Mid_RooksPair 11",
-    "End_RooksPair -1",
-    "Mid_KnightsPair 34",
-    "End_KnightsPair -16",
-    "Mid_QueenSafeChecksPenalty -22",
-    "End_QueenSafeChecksPenalty -58",
-    "Mid_RookSafeChecksPenalty -96",
-    "End_RookSafeChecksPenalty 0",
-    "Mid_BishopSafeChecksPenalty -20",
-    "End_BishopSafeChecksPenalty -24",
-    "Mid_KnightSafeChecksPenalty -86",
-    "End_KnightSafeChecksPenalty 1",
-    "Mid_LesserAttacksOnRooks 2",
-    "End_LesserAttacksOnRooks 4",
-    "Mid_LesserAttacksOnQueen 8",
-    "End_LesserAttacksOnQueen 11",
-    "Mid_MajorAttacksOnMinors 7",
-    "End_MajorAttacksOnMinors 19",
-    "Mid_MinorAttacksOnMinors 26",
-    "End_MinorAttacksOnMinors 28",
-    "Mid_RookTrapped -5",
-    "End_RookTrapped -3",
-    "KingDangerInit 0",
-    "KingDangerWeakSquares 43",
-    "KingDangerKnightChecks 41",
-    "KingDangerBishopChecks 30",
-    "KingDangerRookChecks 38",
-    "KingDangerQueenChecks 42",
-    "KingDangerNoEnemyQueen -101",
-    "Mid_HangingPiece 8",
-    "End_HangingPiece 4",
-    "Mid_WeakPawn -5",
-    "End_WeakPawn -22",
-    "Mid_RestrictedPiece 4",
-    "End_RestrictedPiece 1",
-    "Mid_SafePawnThreat 5",
-    "End_SafePawnThreat 5",
-    "",
+namespace {
+
+// One array of built-in values per parameter, from the rows of the list; a
+// row whose values differ from the parameter's count stops the build.
+#define WEIGHT_VALUES(...) __VA_ARGS__
+#define WEIGHT_DEFAULT(param, ...)                                                        \
+  constexpr int32_t Default_##param[] = {__VA_ARGS__};                                    \
+  static_assert(std::size(Default_##param) == size_t(WeightParams[WEIGHT_##param].count), \
+                "the default values of " #param " differ from its count");
+#define WEIGHT_PIECE(term, type, mid, end) \
+  WEIGHT_DEFAULT(Mid_##term, WEIGHT_VALUES mid) WEIGHT_DEFAULT(End_##term, WEIGHT_VALUES end)
+#define WEIGHT_PAWNS(term, mid, end) \
+  WEIGHT_DEFAULT(Mid_##term, WEIGHT_VALUES mid) WEIGHT_DEFAULT(End_##term, WEIGHT_VALUES end)
+#define WEIGHT_TABLE(term, count, mid, end) \
+  WEIGHT_DEFAULT(Mid_##term, WEIGHT_VALUES mid) WEIGHT_DEFAULT(End_##term, WEIGHT_VALUES end)
+#define WEIGHT_PAIR(term, mid, end) WEIGHT_DEFAULT(Mid_##term, mid) WEIGHT_DEFAULT(End_##term, end)
+#define WEIGHT_DANGER(term, value) WEIGHT_DEFAULT(term, value)
+#include "eval/weights.def"
+#undef WEIGHT_DEFAULT
+#undef WEIGHT_VALUES
+
+// The arrays in parameter order.
+constexpr const int32_t* DefaultValues[] = {
+#define WEIGHT_PIECE(term, type, mid, end) Default_Mid_##term, Default_End_##term,
+#define WEIGHT_PAWNS(term, mid, end) Default_Mid_##term, Default_End_##term,
+#define WEIGHT_TABLE(term, count, mid, end) Default_Mid_##term, Default_End_##term,
+#define WEIGHT_PAIR(term, mid, end) Default_Mid_##term, Default_End_##term,
+#define WEIGHT_DANGER(term, value) Default_##term,
+#include "eval/weights.def"
 };
+static_assert(std::size(DefaultValues) == PARAM_COUNT);
+
+}  // namespace
+
+void loadDefaultWeights() {
+  resizeWeights(WEIGHT_COUNT);
+  for (int p = 0; p < PARAM_COUNT; ++p)
+    std::copy_n(DefaultValues[p], WeightParams[p].count, Weights.begin() + WeightParams[p].offset);
+}

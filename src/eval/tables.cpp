@@ -4,18 +4,12 @@
 #include "board/see.h"
 #include "eval/weights.h"
 
-#define EVAL_PIECE_DEFINITION(term, type)
-#define EVAL_PAWNS_DEFINITION(term) ScorePair term[64];
-#define EVAL_TABLE_DEFINITION(term, count) ScorePair term[count];
-#define EVAL_PAIR_DEFINITION(term) ScorePair term;
-#define EVAL_DANGER_DEFINITION(term) int32_t term;
-EVAL_WEIGHTS(EVAL_PIECE_DEFINITION, EVAL_PAWNS_DEFINITION, EVAL_TABLE_DEFINITION, EVAL_PAIR_DEFINITION,
-             EVAL_DANGER_DEFINITION)
-#undef EVAL_PIECE_DEFINITION
-#undef EVAL_PAWNS_DEFINITION
-#undef EVAL_TABLE_DEFINITION
-#undef EVAL_PAIR_DEFINITION
-#undef EVAL_DANGER_DEFINITION
+#define WEIGHT_PIECE(term, type, mid, end)
+#define WEIGHT_PAWNS(term, mid, end) ScorePair term[64];
+#define WEIGHT_TABLE(term, count, mid, end) ScorePair term[count];
+#define WEIGHT_PAIR(term, mid, end) ScorePair term;
+#define WEIGHT_DANGER(term, value) int32_t term;
+#include "eval/weights.def"
 
 namespace {
 
@@ -62,15 +56,10 @@ void buildEvalTables(const std::vector<int32_t>& weights) {
   for (ScorePair& pair : Psq[NO_PIECE]) pair = {0, 0};
   for (ScorePair& pair : Psq[1]) pair = {0, 0};
 
-#define EVAL_PIECE_FILL(term, type) fillPieceSquares(type, WEIGHT_Mid_##term);
-#define EVAL_PAWNS_FILL(term) fillPawnSquares(term, WEIGHT_Mid_##term);
-#define EVAL_TABLE_FILL(term, count) fillPairs(term, count, WEIGHT_Mid_##term);
-#define EVAL_PAIR_FILL(term) fillPairs(&term, 1, WEIGHT_Mid_##term);
-#define EVAL_DANGER_FILL(term) term = weightAt(WEIGHT_##term, 0);
-  EVAL_WEIGHTS(EVAL_PIECE_FILL, EVAL_PAWNS_FILL, EVAL_TABLE_FILL, EVAL_PAIR_FILL, EVAL_DANGER_FILL)
-#undef EVAL_PIECE_FILL
-#undef EVAL_PAWNS_FILL
-#undef EVAL_TABLE_FILL
-#undef EVAL_PAIR_FILL
-#undef EVAL_DANGER_FILL
+#define WEIGHT_PIECE(term, type, mid, end) fillPieceSquares(type, WEIGHT_Mid_##term);
+#define WEIGHT_PAWNS(term, mid, end) fillPawnSquares(term, WEIGHT_Mid_##term);
+#define WEIGHT_TABLE(term, count, mid, end) fillPairs(term, count, WEIGHT_Mid_##term);
+#define WEIGHT_PAIR(term, mid, end) fillPairs(&term, 1, WEIGHT_Mid_##term);
+#define WEIGHT_DANGER(term, value) term = weightAt(WEIGHT_##term, 0);
+#include "eval/weights.def"
 }

@@ -8,11 +8,6 @@ std::vector<int32_t> Weights;
 
 void resizeWeights(int n) { Weights.resize(size_t(n < 0 ? 0 : n)); }
 
-void loadDefaultWeights() {
-  resizeWeights(WEIGHT_COUNT);
-  for (const char* const* line = DefaultWeightLines; **line; ++line) applyWeightLine(*line);
-}
-
 int findParam(std::string_view name) {
   for (int i = 0; i < PARAM_COUNT; ++i)
     if (name == WeightParams[i].name) return i;

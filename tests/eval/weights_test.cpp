@@ -39,18 +39,6 @@ TEST_F(WeightsTest, OffsetsFollowTheParameterTable) {
   EXPECT_EQ(WeightParams[PARAM_COUNT - 1].offset, 2768);
 }
 
-// Every built-in line names its parameter in vector order and holds exactly
-// its count of values; the list ends with an empty line.
-TEST_F(WeightsTest, DefaultLinesMatchTheParameters) {
-  for (int i = 0; i < PARAM_COUNT; ++i) {
-    std::vector<std::string> tokens = splitTokens(DefaultWeightLines[i], ' ');
-    ASSERT_FALSE(tokens.empty()) << i;
-    EXPECT_EQ(tokens[0], WeightParams[i].name);
-    EXPECT_EQ(int(tokens.size()) - 1, WeightParams[i].count) << WeightParams[i].name;
-  }
-  EXPECT_STREQ(DefaultWeightLines[PARAM_COUNT], "");
-}
-
 TEST_F(WeightsTest, DefaultsHoldTheGivenValues) {
   EXPECT_EQ(Weights.size(), size_t(WEIGHT_COUNT));
   EXPECT_EQ(Weights[2754], 0);
