@@ -30,16 +30,27 @@ constexpr int ASPIRATION_GROWTH = 2;
 // The depth of the search that gives a single legal move its score.
 constexpr int ONLY_MOVE_DEPTH = 4;
 
-// The legal root moves the line being searched may try, counted up to
-// limit; first is the first of them in generation order.
-int rootMoves(Searcher& s, int limit, Move& first) {
-  Position& pos = s.position;
-  MoveList list;
+// The moves the engine generates at the root, legal or not.
+void generateRoot(const Position& pos, MoveList& list) {
   list.count = 0;
   if (inCheck(pos))
     generateEvasions(pos, list);
   else
     generateAll(pos, list);
+}
+
+bool listed(const MoveList& list, Move m) {
+  for (uint64_t i = 0; i < list.count; ++i)
+    if (list.entries[i].move == m) return true;
+  return false;
+}
+
+// The legal root moves the line being searched may try, counted up to
+// limit; first is the first of them in generation order.
+int rootMoves(Searcher& s, int limit, Move& first) {
+  Position& pos = s.position;
+  MoveList list;
+  generateRoot(pos, list);
   int count = 0;
   for (uint64_t i = 0; i < list.count && count < limit; ++i) {
     const Move m = list.entries[i].move;
@@ -48,6 +59,35 @@ int rootMoves(Searcher& s, int limit, Move& first) {
     if (count++ == 0) first = m;
   }
   return count;
+}
+
+// Whether the loaded tables may know the root: no more pieces than they
+// cover, and no castling right for the side to move.
+bool tablesMayCoverRoot(const Position& pos) {
+  int largest = tbLargest();
+  if (largest == 0) return false;
+  if (popcount(pos.colourBB[WHITE] | pos.colourBB[BLACK]) > largest) return false;
+  return !canCastle(pos, pos.stm, 0) && !canCastle(pos, pos.stm, 1);
+}
+
+// With several lines the tables do not play at once: the root keeps the
+// moves that keep the tables' result, of those searchmoves allows, and the
+// search ranks them. Nothing changes when the tables give no move or
+// searchmoves allows none of them.
+void keepTablebaseMoves(Searcher& s) {
+  const Position& pos = s.position;
+  if (!tablesMayCoverRoot(pos)) return;
+  Move kept[MAX_MOVES];
+  const int count = tbRootMovesKeepingResult(pos, kept);
+  MoveList list;
+  generateRoot(pos, list);
+  SearchLimits& l = s.limits;
+  uint32_t allowed = 0;
+  for (int i = 0; i < count; ++i)
+    if (listed(list, kept[i]) && rootMayTry(l, kept[i])) kept[allowed++] = kept[i];
+  if (allowed == 0) return;
+  std::memcpy(l.searchMoves, kept, sizeof(Move) * allowed);
+  l.searchMoveCount = allowed;
 }
 
 }  // namespace
@@ -102,6 +142,11 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
     answer.nodes = 1;
     return true;
   }
+  if (s.multiPv > 1) {
+    keepTablebaseMoves(s);
+    if (s.limits.searchMoveCount > 0) answer.best = s.limits.searchMoves[0];
+    return false;
+  }
   Move tableMove = probeRootTablebase(s);
   if (tableMove != MOVE_NONE && rootMayTry(handed, tableMove)) {
     answer.best = tableMove;
@@ -113,24 +158,12 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
 
 Move probeRootTablebase(Searcher& s) {
   const Position& pos = s.position;
-  int largest = tbLargest();
-  if (largest == 0) return MOVE_NONE;
-  if (popcount(pos.colourBB[WHITE] | pos.colourBB[BLACK]) > largest) return MOVE_NONE;
-  if (canCastle(pos, pos.stm, 0) || canCastle(pos, pos.stm, 1)) return MOVE_NONE;
-
-  Move m = tbProbeRoot(pos);
-  if (m == MOVE_NONE) return MOVE_NONE;
-
+  if (!tablesMayCoverRoot(pos)) return MOVE_NONE;
   // The prober's move must be one the engine would generate itself.
+  Move m = tbProbeRoot(pos);
   MoveList list;
-  list.count = 0;
-  if (isSquareAttacked(pos, pos.kingSq[pos.stm], pos.stm ^ 1))
-    generateEvasions(pos, list);
-  else
-    generateAll(pos, list);
-  for (uint64_t i = 0; i < list.count; ++i)
-    if (list.entries[i].move == m) return m;
-  return MOVE_NONE;
+  generateRoot(pos, list);
+  return m != MOVE_NONE && listed(list, m) ? m : MOVE_NONE;
 }
 
 void think(Searcher& s, SearchAnswer& answer) {

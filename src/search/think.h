@@ -22,7 +22,9 @@ struct SearchAnswer {
 void prepareSearch(Searcher& s, const SearchLimits& handed);
 // The answer that needs no search: the game is over, a single legal move
 // under clock limits, or a tablebase move. Otherwise false, with the legal
-// move of the game-result test as the answer so far.
+// move of the game-result test as the answer so far. With several MultiPV
+// lines the tables play nothing at once: the root keeps the moves that keep
+// their result, for the search to rank.
 bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer);
 // Iterative deepening with aspiration windows until a limit, the skill
 // level's iteration cap or a stop ends it; the main Searcher prints one info

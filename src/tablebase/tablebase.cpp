@@ -210,21 +210,27 @@ int tbProbeWdl(const Position& pos) {
   return int(result) - TB_DRAW;
 }
 
-Move tbProbeRoot(const Position& pos) {
-  if (!covered(pos)) return MOVE_NONE;
-  // The root record carries the real fifty-move counter, held to the 8 bits
-  // the record has, and no en-passant square, so an en-passant capture
-  // cannot come back.
+namespace {
+
+// The prober's root probe with the real fifty-move counter, held to the 8
+// bits the record has, and no en-passant square, so an en-passant capture
+// cannot come back. results, when given, receives one result per legal move.
+unsigned probeRoot(const Position& pos, unsigned* results) {
+  if (!covered(pos)) return TB_RESULT_FAILED;
   ProbeRecord r = makeRecord(pos, false);
   unsigned rule50 = unsigned(std::clamp(pos.fifty, 0, 255));
-  unsigned result;
-  {
-    std::lock_guard<std::mutex> guard(ProbeLock);
-    result = tb_probe_root(r.white, r.black, r.kings, r.queens, r.rooks, r.bishops, r.knights, r.pawns, rule50, 0, 0,
-                           r.whiteToMove, nullptr);
-  }
-  if (result == TB_RESULT_FAILED || result == TB_RESULT_CHECKMATE || result == TB_RESULT_STALEMATE) return MOVE_NONE;
+  std::lock_guard<std::mutex> guard(ProbeLock);
+  return tb_probe_root(r.white, r.black, r.kings, r.queens, r.rooks, r.bishops, r.knights, r.pawns, rule50, 0, 0,
+                       r.whiteToMove, results);
+}
 
+bool gaveNoMove(unsigned result) {
+  return result == TB_RESULT_FAILED || result == TB_RESULT_CHECKMATE || result == TB_RESULT_STALEMATE;
+}
+
+// The engine's move word for the move of a root result; MOVE_NONE for a
+// promotion code the engine does not know.
+Move moveOf(const Position& pos, unsigned result) {
   static constexpr Piece PromotionType[5] = {NO_PIECE, QUEEN, ROOK, BISHOP, KNIGHT};
   unsigned promotes = TB_GET_PROMOTES(result);
   if (promotes > TB_PROMOTES_KNIGHT) return MOVE_NONE;
@@ -232,4 +238,24 @@ Move tbProbeRoot(const Position& pos) {
   Square to = 63 - Square(TB_GET_TO(result));
   Piece promotion = promotes ? (PromotionType[promotes] | pos.stm) : NO_PIECE;
   return makeMoveWord(from, to, promotion, pos.board[to], pos.board[from]);
+}
+
+}  // namespace
+
+Move tbProbeRoot(const Position& pos) {
+  unsigned result = probeRoot(pos, nullptr);
+  return gaveNoMove(result) ? MOVE_NONE : moveOf(pos, result);
+}
+
+int tbRootMovesKeepingResult(const Position& pos, Move* moves) {
+  unsigned results[TB_MAX_MOVES];
+  unsigned best = probeRoot(pos, results);
+  if (gaveNoMove(best)) return 0;
+  int count = 0;
+  for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
+    if (TB_GET_WDL(results[i]) != TB_GET_WDL(best)) continue;
+    const Move m = moveOf(pos, results[i]);
+    if (m != MOVE_NONE) moves[count++] = m;
+  }
+  return count;
 }

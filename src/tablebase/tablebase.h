@@ -21,3 +21,8 @@ int tbProbeWdl(const Position& pos);
 // en-passant right, or MOVE_NONE when the tables give none (also checkmate and
 // stalemate). The caller matches it against its own generated moves.
 Move tbProbeRoot(const Position& pos);
+// The root moves that keep the best result the tables give for the
+// position, read as tbProbeRoot reads it, into moves (room for MAX_MOVES);
+// returns their count, 0 when the tables give no move. The caller matches
+// them against its own generated moves.
+int tbRootMovesKeepingResult(const Position& pos, Move* moves);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/position.h"
 #include "support/engine_process.h"
@@ -184,6 +186,68 @@ TEST_F(TablebaseProtocol, InfiniteSearchWaitsForStopBeforeTheTablebaseMove) {
   auto pos = std::make_unique<Position>();
   ASSERT_TRUE(setFen(*pos, QueenVsKing));
   expectKeepsResult(*pos, bestmoveOf(lines[0]));
+}
+
+// With several MultiPV lines a tablebase root is searched, not answered at
+// once: every line is a move that keeps the result (or one of the
+// searchmoves when none of them does), and there are as many lines as such
+// moves when MultiPV asks for more.
+TEST_F(TablebaseProtocol, SeveralLinesRankTheMovesThatKeepTheResult) {
+  // The legal moves of the position after which this program's probe gives
+  // the opponent the negated result.
+  auto keeping = [](const std::string& fen) {
+    auto pos = std::make_unique<Position>();
+    EXPECT_TRUE(setFen(*pos, fen));
+    const int before = tbProbeWdl(*pos);
+    MoveList list;
+    list.count = 0;
+    generateAll(*pos, list);
+    std::vector<std::string> moves;
+    for (uint64_t i = 0; i < list.count; ++i) {
+      if (!makeMove(*pos, list.entries[i].move)) continue;
+      if (-tbProbeWdl(*pos) == before) moves.push_back(moveToUci(list.entries[i].move));
+      unmakeMove(*pos);
+    }
+    return moves;
+  };
+  const std::string rookAttacked = "8/8/8/8/8/8/1k6/R3K3 w - - 0 1";  // KRvK: the king moves hang the rook
+  const std::string onlyDraw = "8/8/8/8/8/8/1k6/R2K4 b - - 0 1";      // KRvK: only Kxa1 draws
+  struct Case {
+    std::string fen;
+    const char* multiPv;
+    std::string go;
+    std::vector<std::string> expected;  // the moves the lines may start with, one line each
+  };
+  const Case cases[] = {
+      {rookAttacked, "10", "go depth 7", keeping(rookAttacked)},
+      {onlyDraw, "3", "go depth 7", keeping(onlyDraw)},
+      {rookAttacked, "4", "go depth 6 searchmoves a1a8 e1d1 a1a7", {"a1a8", "a1a7"}},
+      {rookAttacked, "4", "go depth 6 searchmoves e1d1 e1f1", {"e1d1", "e1f1"}},
+  };
+  ASSERT_EQ(keeping(rookAttacked).size(), 6u);
+  ASSERT_EQ(keeping(onlyDraw), std::vector<std::string>{"b2a1"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen + ", MultiPV " + c.multiPv + ", " + c.go);
+    engine->send(std::string("setoption name MultiPV value ") + c.multiPv + "\n");
+    std::vector<std::string> lines = search(c.fen, c.go);
+    std::map<int64_t, std::vector<std::string>> firstMoves;  // by depth, in line order
+    for (const std::string& info : infoLines(lines)) {
+      if (info.find(" pv ") == std::string::npos || info.find("bound ") != std::string::npos) continue;
+      EXPECT_EQ(field(info, "multipv"), int64_t(firstMoves[field(info, "depth")].size() + 1)) << info;
+      std::string pv = info.substr(info.find(" pv ") + 4);
+      firstMoves[field(info, "depth")].push_back(pv.substr(0, pv.find(' ')));
+    }
+    ASSERT_FALSE(firstMoves.empty());
+    EXPECT_EQ(bestmoveOf(lines.back()), firstMoves.rbegin()->second.front());
+    for (auto& [depth, moves] : firstMoves) {
+      std::sort(moves.begin(), moves.end());
+      std::vector<std::string> expected = c.expected;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(moves, expected) << "depth " << depth;
+    }
+  }
+  engine->send("setoption name MultiPV value 1\n");
+  EXPECT_EQ(search(QueenVsKing, "go depth 8").size(), 1u);
 }
 
 // Probes inside the search show as tbhits, fewer of them when the
