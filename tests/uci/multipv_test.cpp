@@ -176,8 +176,8 @@ TEST_F(MultiPvSession, BackToOneReproducesTheSingleLineOutput) {
   auto single = run("1");
   ASSERT_EQ(single.size(), 9u);
   for (const std::string& line : single) EXPECT_EQ(line.find(" multipv "), std::string::npos) << line;
-  auto several = run("3");
-  EXPECT_EQ(several.size(), 8 * 3 + 1u);
+  // Aspiration failures show only in a search longer than a second.
+  EXPECT_EQ(resultsOf(run("3")).size(), 8 * 3u);
   EXPECT_EQ(run("1"), single);
 }
 
