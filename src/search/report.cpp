@@ -76,6 +76,22 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
   printLine(formatInfo(info));
 }
 
+void reportLinesSoFar(Searcher& main, int finished, int lineCount, int shownDepth) {
+  if (silent(main) || elapsedMs(main) < REPORT_DELAY_MS) return;
+  int number = 0;
+  for (int i = 0; i < finished; ++i) {
+    const RootLine& l = main.lines[i];
+    reportResult(main, main.rootDepth, l.score, "", l.moves, l.length, l.moves[0], ++number);
+  }
+  for (int i = 0; i < lineCount && number < lineCount && shownDepth > 0; ++i) {
+    const RootLine& l = main.shownLines[i];
+    const RootLine* begin = main.lines;
+    const RootLine* end = begin + finished;
+    if (std::find_if(begin, end, [&](const RootLine& f) { return f.moves[0] == l.moves[0]; }) == end)
+      reportResult(main, shownDepth, l.score, "", l.moves, l.length, l.moves[0], ++number);
+  }
+}
+
 void reportProgress(Searcher& main, uint32_t elapsed) {
   if (silent(main) || elapsed < REPORT_DELAY_MS || elapsed - main.lastReport < REPORT_DELAY_MS) return;
   main.lastReport = elapsed;

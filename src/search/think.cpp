@@ -237,6 +237,12 @@ void think(Searcher& s, SearchAnswer& answer) {
       }
       if (searchEnding(s)) break;
       line.score = score;
+      // The finished lines stay in score order, best first; a tie keeps the
+      // order of the search.
+      RootLine* at = std::upper_bound(s.lines, s.lines + s.pvLine, score,
+                                      [](int value, const RootLine& l) { return value > l.score; });
+      std::rotate(at, s.lines + s.pvLine, s.lines + s.pvLine + 1);
+      if (s.isMain && s.pvLine + 1 < lineCount) reportLinesSoFar(s, s.pvLine + 1, lineCount, shownDepth);
     }
 
     if (searchEnding(s)) {
@@ -254,12 +260,6 @@ void think(Searcher& s, SearchAnswer& answer) {
       break;
     }
 
-    // The lines by score, best first; a tie keeps the order of the search.
-    for (int i = 1; i < lineCount; ++i) {
-      RootLine* at = std::upper_bound(s.lines, s.lines + i, s.lines[i].score,
-                                      [](int score, const RootLine& l) { return score > l.score; });
-      std::rotate(at, s.lines + i, s.lines + i + 1);
-    }
     if (lineCount > 1) {
       s.bestPvLength = s.lines[0].length;
       std::memcpy(s.bestPv, s.lines[0].moves, sizeof(Move) * size_t(s.bestPvLength));

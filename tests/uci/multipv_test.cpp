@@ -70,22 +70,34 @@ std::vector<std::vector<Result>> iterationsOf(const std::vector<Result>& results
   return iterations;
 }
 
-// The lines of one iteration: one depth, numbered 1..count, distinct moves
-// from the allowed ones (any when empty), best score first.
+// One report of the lines: numbered 1..count, distinct moves from the
+// allowed ones (any when empty). The lines the iteration has finished come
+// first and the rest from the iteration before, one ply less deep; the lines
+// of one depth are best score first.
 void expectLines(const std::vector<Result>& lines, size_t count, const std::vector<std::string>& allowed) {
   ASSERT_EQ(lines.size(), count) << "at depth " << lines[0].depth;
   std::set<std::string> moves;
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("depth " + std::to_string(lines[i].depth) + " line " + std::to_string(i + 1));
-    EXPECT_EQ(lines[i].depth, lines[0].depth);
     EXPECT_EQ(lines[i].multiPv, int(i + 1));
     ASSERT_FALSE(lines[i].pv.empty());
     moves.insert(lines[i].pv[0]);
     if (!allowed.empty())
       EXPECT_NE(std::find(allowed.begin(), allowed.end(), lines[i].pv[0]), allowed.end()) << lines[i].pv[0];
-    if (i > 0) EXPECT_LE(lines[i].score, lines[i - 1].score);
+    if (i == 0) continue;
+    EXPECT_LE(lines[i].depth, lines[i - 1].depth);
+    EXPECT_GE(lines[i].depth, lines[0].depth - 1);
+    if (lines[i].depth == lines[i - 1].depth) EXPECT_LE(lines[i].score, lines[i - 1].score);
   }
   EXPECT_EQ(moves.size(), count);
+}
+
+// The reports of finished iterations: every line at one depth.
+std::vector<std::vector<Result>> finishedOf(const std::vector<std::vector<Result>>& reports) {
+  std::vector<std::vector<Result>> finished;
+  for (const auto& lines : reports)
+    if (lines.front().depth == lines.back().depth) finished.push_back(lines);
+  return finished;
 }
 
 // "bestmove M ponder P" is line 1's move, and its reply when it has one.
@@ -152,9 +164,11 @@ TEST_F(MultiPvSession, EachIterationReportsItsLinesAndTheAnswerPlaysLineOne) {
     engine.send("ucinewgame\nsetoption name Threads value 1\nsetoption name Skill Level value 20\n" +
                 std::string(c.setup) + "\n" + c.go + "\n");
     auto out = engine.readUntil("bestmove");
-    auto iterations = iterationsOf(resultsOf(out));
+    auto reports = iterationsOf(resultsOf(out));
+    for (const auto& lines : reports) expectLines(lines, c.lines, c.allowed);
+    // A search longer than a second also reports the lines as they finish.
+    auto iterations = finishedOf(reports);
     ASSERT_FALSE(iterations.empty());
-    for (const auto& lines : iterations) expectLines(lines, c.lines, c.allowed);
     if (c.depth > 0) {
       EXPECT_EQ(int(iterations.size()), c.depth);
       EXPECT_EQ(iterations.back()[0].depth, c.depth);
@@ -181,9 +195,10 @@ TEST_F(MultiPvSession, BackToOneReproducesTheSingleLineOutput) {
   EXPECT_EQ(run("1"), single);
 }
 
-// An only move gets its one line numbered; a stop shows every line of the
-// deepest finished iteration again, and the answer plays its first line.
-TEST_F(MultiPvSession, OnlyMoveAndStop) {
+// An only move gets its one line numbered. A long search reports the lines
+// as they finish; a stop shows every line of the deepest finished iteration
+// again, and the answer plays its first line.
+TEST_F(MultiPvSession, OnlyMoveLongSearchAndStop) {
   engine.send("setoption name MultiPV value 3\nposition fen k7/8/8/8/8/8/1q6/K7 w - - 0 1\ngo wtime 1000 btime 1000\n");
   auto only = engine.readUntil("bestmove");
   ASSERT_EQ(only.size(), 2u);
@@ -191,10 +206,12 @@ TEST_F(MultiPvSession, OnlyMoveAndStop) {
   EXPECT_NE(only[0].find(" multipv 1 score "), std::string::npos) << only[0];
   EXPECT_EQ(only[1], "bestmove a1b2");
 
+  // Past the first second each finished line reports the lines so far.
+  bool reportedSoFar = false;
   for (const char* go : {"go infinite", "go ponder wtime 60000 btime 60000"}) {
     SCOPED_TRACE(go);
     engine.send(std::string("position startpos moves e2e4 e7e5 g1f3\n") + go + "\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     engine.send("stop\n");
     auto out = engine.readUntil("bestmove");
     ASSERT_GE(out.size(), 4u);
@@ -204,13 +221,20 @@ TEST_F(MultiPvSession, OnlyMoveAndStop) {
       last.push_back(parseResult(out[i]));
     }
     expectLines(last, 3, {});
-    // The iteration shown last is the deepest one that finished.
-    auto iterations = iterationsOf(resultsOf(std::vector<std::string>(out.begin(), out.end() - 4)));
+    EXPECT_EQ(last[0].depth, last[2].depth);
+    // The lines shown last are those of the deepest finished iteration.
+    auto reports = iterationsOf(resultsOf(std::vector<std::string>(out.begin(), out.end() - 4)));
+    for (const auto& lines : reports) {
+      expectLines(lines, 3, {});
+      reportedSoFar = reportedSoFar || lines.front().depth != lines.back().depth;
+    }
+    auto iterations = finishedOf(reports);
     ASSERT_FALSE(iterations.empty());
     EXPECT_EQ(last[0].depth, iterations.back()[0].depth);
     for (size_t i = 0; i < last.size(); ++i) EXPECT_EQ(last[i].pv, iterations.back()[i].pv);
     expectAnswerIsLineOne(out.back(), last[0]);
   }
+  EXPECT_TRUE(reportedSoFar);
 }
 
 }  // namespace
