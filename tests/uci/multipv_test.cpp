@@ -190,8 +190,11 @@ TEST_F(MultiPvSession, BackToOneReproducesTheSingleLineOutput) {
   auto single = run("1");
   ASSERT_EQ(single.size(), 9u);
   for (const std::string& line : single) EXPECT_EQ(line.find(" multipv "), std::string::npos) << line;
-  // Aspiration failures show only in a search longer than a second.
-  EXPECT_EQ(resultsOf(run("3")).size(), 8 * 3u);
+  // A search longer than a second (a sanitizer's) adds reports of the lines
+  // so far and aspiration failures; the finished iterations are the same.
+  auto iterations = finishedOf(iterationsOf(resultsOf(run("3"))));
+  ASSERT_EQ(iterations.size(), 8u);
+  for (const auto& lines : iterations) EXPECT_EQ(lines.size(), 3u);
   EXPECT_EQ(run("1"), single);
 }
 
