@@ -14,12 +14,11 @@
 
 namespace {
 
-// The legal moves among those generated, sorted; full tells whether the list
-// reached its capacity, past which generated moves are dropped.
-std::vector<Move> legalMoves(Position& pos, void (*generate)(const Position&, MoveList&), bool& full) {
+// The legal moves among those generated, sorted.
+std::vector<Move> legalMoves(Position& pos, void (*generate)(const Position&, MoveList&)) {
   MoveList list;
   generate(pos, list);
-  full = list.count == MAX_MOVES;
+  fuzzCheck(list.count <= uint64_t(MAX_MOVES), "more moves than the list holds");
   std::vector<Move> legal;
   for (uint64_t i = 0; i < list.count; ++i) {
     if (!makeMove(pos, list.entries[i].move)) continue;
@@ -33,10 +32,8 @@ std::vector<Move> legalMoves(Position& pos, void (*generate)(const Position&, Mo
 void checkNode(Position& pos, int depth) {
   if (const std::string wrong = inconsistency(pos); !wrong.empty()) fuzzFailure("incremental state: " + wrong);
   if (depth == 0) return;
-  bool full = false, evasionsFull = false;
-  const std::vector<Move> all = legalMoves(pos, generateAll, full);
-  if (inCheck(pos) && !full)
-    fuzzCheck(legalMoves(pos, generateEvasions, evasionsFull) == all, "evasions differ from the legal moves");
+  const std::vector<Move> all = legalMoves(pos, generateAll);
+  if (inCheck(pos)) fuzzCheck(legalMoves(pos, generateEvasions) == all, "evasions differ from the legal moves");
   const uint64_t key = fullKey(pos);
   const int undoCount = pos.undoCount;
   const uint8_t castling = pos.castling, epSquare = pos.epSquare;

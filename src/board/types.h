@@ -61,10 +61,30 @@ constexpr Move makeMoveWord(Square from, Square to, Piece promotion, Piece captu
 // Quiet: neither captures nor promotes.
 constexpr bool isQuiet(Move m) { return (m & 0xff000) == 0; }
 
-// A generated move list. Generators write only the move half of an entry;
-// the score half belongs to move ordering. Appending beyond MAX_MOVES is
-// dropped, so set-up positions with many promoted pieces cannot overflow it.
-constexpr int MAX_MOVES = 256;
+// The most pseudo-legal moves a side can have in a position that setFen
+// accepts (one king a side, any number of other pieces; set-up boards can
+// pass 256). With n pieces of its own, counted by the square moved from: at
+// most 27 moves for each piece but the king and 10 for the king (eight steps,
+// two castlings). Counted by the square moved to, of the 64 - n it does not
+// occupy: at most 16 onto each (the first piece on each of the eight lines
+// through the square, and eight knight squares), plus three more for each of
+// at most 24 pawn moves onto the last rank (four promotions each) and two
+// for castling. The largest of the smaller counts over n is 682 (n = 26).
+constexpr int mostPseudoLegalMoves() {
+  int most = 0;
+  for (int n = 1; n <= 64; ++n) {
+    const int byOrigin = 27 * (n - 1) + 10;
+    const int byTarget = 16 * (64 - n) + 3 * 24 + 2;
+    const int bound = byOrigin < byTarget ? byOrigin : byTarget;
+    if (bound > most) most = bound;
+  }
+  return most;
+}
+
+// A generated move list, long enough for every position: generators append
+// without a test. They write only the move half of an entry; the score half
+// belongs to move ordering.
+constexpr int MAX_MOVES = mostPseudoLegalMoves();
 
 struct MoveEntry {
   Move move;
@@ -75,9 +95,7 @@ struct MoveList {
   MoveEntry entries[MAX_MOVES];
   uint64_t count;
 
-  void add(Move m) {
-    if (count < MAX_MOVES) entries[count++].move = m;
-  }
+  void add(Move m) { entries[count++].move = m; }
 };
 
 // Scores are centipawns from the side to move's point of view. Being mated

@@ -184,11 +184,11 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
 
       if (depth >= PROBE_CUT_DEPTH) {
         const int cut = beta + PROBE_CUT_MARGIN;
-        MoveList captures;
-        generateCaptures(pos, captures);
-        scoreMoves(s, captures, ttMove, ply);
-        for (uint64_t i = 0; i < captures.count; ++i) {
-          const Move m = captures.entries[i].move;
+        // The node's own list holds the captures until all moves replace them.
+        generateCaptures(pos, list);
+        scoreMoves(s, list, ttMove, ply);
+        for (uint64_t i = 0; i < list.count; ++i) {
+          const Move m = list.entries[i].move;
           if (m == excluded || !seeAtLeast(pos, m, cut - staticEval)) continue;
           if (!makeMove(pos, m)) continue;
           int v = -qsearch(s, -cut, 1 - cut, ply + 1, 0);

@@ -92,17 +92,4 @@ TEST(MoveWord, FieldsAndFixedWords) {
   EXPECT_EQ(moveToUci(CastleLongMove[BLACK]), "e8c8");
 }
 
-TEST(MoveList, DropsMovesBeyondCapacity) {
-  struct Guarded {
-    MoveList list;
-    uint64_t guard;
-  } g;
-  g.list.count = 0;
-  g.guard = 0x1234;
-  for (int i = 0; i < MAX_MOVES + 20; ++i) g.list.add(Move(i + 1));
-  EXPECT_EQ(g.list.count, uint64_t(MAX_MOVES));
-  EXPECT_EQ(g.list.entries[MAX_MOVES - 1].move, Move(MAX_MOVES));
-  EXPECT_EQ(g.guard, 0x1234u);
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/movegen.h"
@@ -178,32 +179,92 @@ TEST(MoveGen, GeneratorsAgreeOnLegalMoves) {
   EXPECT_GT(positions, 5000);
 }
 
+// The pseudo-legal moves of the side to move, found square by square on the
+// board array without the generator's attack tables: piece steps and rays,
+// pawn pushes, double steps, captures and the four promotions. Castling and
+// en passant are left out; the boards walked here allow neither.
+Texts walkedMoves(const Position& pos) {
+  const Color us = pos.stm;
+  const int forward = us == WHITE ? -1 : 1;
+  auto inside = [](int row, int file) { return row >= 0 && row < 8 && file >= 0 && file < 8; };
+  auto at = [&](int row, int file) { return Piece(pos.board[row * 8 + file]); };
+  auto name = [](int row, int file) { return std::string{char('a' + file), char('8' - row)}; };
+  Texts moves;
+  for (Square s = 0; s < 64; ++s) {
+    const Piece code = pos.board[s];
+    if (!code || colorOf(code) != us) continue;
+    const int row = rowOf(s), file = fileOf(s);
+    auto add = [&](int r, int f) { moves.push_back(name(row, file) + name(r, f)); };
+    auto addPawn = [&](int r, int f) {
+      if (r != 0 && r != 7) return add(r, f);
+      for (const char* piece : {"q", "r", "b", "n"}) moves.push_back(name(row, file) + name(r, f) + piece);
+    };
+    auto free = [&](int r, int f) { return inside(r, f) && (!at(r, f) || colorOf(at(r, f)) != us); };
+    const Piece type = typeOf(code);
+    if (type == PAWN) {
+      if (!at(row + forward, file)) {
+        addPawn(row + forward, file);
+        if (row == (us == WHITE ? 6 : 1) && !at(row + 2 * forward, file)) add(row + 2 * forward, file);
+      }
+      for (int side : {-1, 1})
+        if (inside(row + forward, file + side) && at(row + forward, file + side) && free(row + forward, file + side))
+          addPawn(row + forward, file + side);
+    } else if (type == KNIGHT) {
+      for (auto [dr, df] : {std::pair{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}})
+        if (free(row + dr, file + df)) add(row + dr, file + df);
+    } else {
+      const bool straight = type != BISHOP, diagonal = type != ROOK;
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int df = -1; df <= 1; ++df) {
+          if ((dr == 0 && df == 0) || (dr && df ? !diagonal : !straight)) continue;
+          for (int r = row + dr, f = file + df; free(r, f); r += dr, f += df) {
+            add(r, f);
+            if (at(r, f) || type == KING) break;
+          }
+        }
+    }
+  }
+  std::sort(moves.begin(), moves.end());
+  return moves;
+}
+
+Texts sortedTexts(const std::vector<Move>& moves) {
+  Texts texts = uciTexts(moves);
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
 TEST(MoveGen, CrowdedBoards) {
   // Nine queens: the largest known number of moves, all of them legal.
   auto pos = positionFrom("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
   EXPECT_EQ(generated(*pos).size(), 218u);
   EXPECT_EQ(legalOf(*pos, generated(*pos)).size(), 218u);
 
-  // A set-up board with 26 queens has 271 moves; the list keeps the first
-  // 256 and nothing is written past it.
-  struct Guarded {
-    MoveList list;
-    uint64_t guard[4];
+  // Set-up boards with far more queens than a game can have: every move is
+  // in the list, once, however long it grows.
+  struct Board {
+    const char* fen;
+    size_t moves;
   };
-  auto g = std::make_unique<Guarded>();
-  std::fill(std::begin(g->guard), std::end(g->guard), 0x5a5a5a5a5a5a5a5aULL);
-  ASSERT_TRUE(setFen(*pos, "kBQQQQQB/BR5Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - - 0 1"));
-  generateAll(*pos, g->list);
-  EXPECT_EQ(g->list.count, uint64_t(MAX_MOVES));
-  for (uint64_t guard : g->guard) EXPECT_EQ(guard, 0x5a5a5a5a5a5a5a5aULL);
-  for (uint64_t i = 0; i < g->list.count; ++i) {
-    Move m = g->list.entries[i].move;
-    EXPECT_EQ(pos->board[moveFrom(m)], movePiece(m));
-    EXPECT_EQ(colorOf(movePiece(m)), WHITE);
+  const Board boards[] = {
+      {"kBQQQQQB/BR5Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - - 0 1", 271},
+      {"qqqqqqqk/q6q/q6q/q6q/q6q/q6q/br5q/Kbqqqqqb b - - 0 1", 271},
+      {"kq1q1b1b/P1PQPQPQ/QQ5Q/Q3Q2Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - - 0 1", 249},
+  };
+  for (const Board& board : boards) {
+    ASSERT_TRUE(setFen(*pos, board.fen)) << board.fen;
+    const Texts walked = walkedMoves(*pos);
+    EXPECT_EQ(walked.size(), board.moves) << board.fen;
+    EXPECT_EQ(sortedTexts(generated(*pos)), walked) << board.fen;
+
+    // Captures: the walked moves onto enemy pieces, and promotions to a queen only.
+    Texts captures;
+    for (const std::string& move : walked) {
+      const Piece target = pos->board[squareOf(move.substr(2, 2))];
+      if (move.size() == 5 ? move[4] == 'q' : target != NO_PIECE) captures.push_back(move);
+    }
+    EXPECT_EQ(sortedTexts(generated(*pos, generateCaptures)), captures) << board.fen;
   }
-  generateCaptures(*pos, g->list);
-  EXPECT_LE(g->list.count, uint64_t(MAX_MOVES));
-  for (uint64_t guard : g->guard) EXPECT_EQ(guard, 0x5a5a5a5a5a5a5a5aULL);
 }
 
 }  // namespace
