@@ -31,13 +31,17 @@ TEST(Benchmark, FiftyPositions) {
   EXPECT_EQ(std::string(BenchPositions[49]), "2r2b2/5p2/5k2/p1r1pP2/P2pB3/1P3P2/K1P3R1/7R w - - 23 93");
 }
 
+// How long one bench may take before the test reports a hang. It is no speed
+// check: the generic build on two busy cores can take over a minute.
+constexpr int BENCH_DEADLINE_MS = 300000;
+
 // The node total is the signature of the search: the command-line run and
 // the bench command after a different table size must agree exactly.
 TEST(Benchmark, NodeTotalIsTheSameEveryRunAndIsTheExitStatus) {
   uint64_t commandLine;
   {
     EngineProcess engine({"bench"});
-    auto lines = engine.readAll(60000);
+    auto lines = engine.readAll(BENCH_DEADLINE_MS);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Running benchmark");  // no banner
     commandLine = checkReport(std::vector<std::string>(lines.begin() + 1, lines.end()));
@@ -48,7 +52,7 @@ TEST(Benchmark, NodeTotalIsTheSameEveryRunAndIsTheExitStatus) {
   EngineProcess engine;
   engine.readLine();
   engine.send("setoption name Hash value 256\nbench\nisready\n");
-  auto lines = engine.readUntil("readyok", 60000);
+  auto lines = engine.readUntil("readyok", BENCH_DEADLINE_MS);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Running benchmark");
   EXPECT_EQ(checkReport(std::vector<std::string>(lines.begin() + 1, lines.end() - 1)), commandLine);

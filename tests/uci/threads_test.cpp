@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/engine_process.h"
@@ -274,31 +276,41 @@ TEST_F(ThreadsProtocol, ChangingTheThreadCountLeaksNoThreadAndNoMemory) {
 // New helpers start from the main Searcher's position, so a go that follows
 // a Threads change without a position command has every thread searching.
 // A helper without that position would have nothing to search and idle
-// through the whole search; CPU time is shared fairly between the threads
-// of a search even on a busy machine, where node rates are not.
+// through the whole search. The search runs until every one of its threads
+// has used a fifth of a second of CPU time, however slowly a busy machine
+// runs them; an idle helper never gets there, and the wait ends after 30 s.
 TEST_F(ThreadsProtocol, GoAfterAThreadsChangeSearchesTheCurrentPosition) {
   const std::string position = "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
   const int threads = 4;
+  const int64_t workTicks = sysconf(_SC_CLK_TCK) / 5;
   std::set<std::string> legal = legalMoves(position);
   setThreads(1);
   engine.send(position + "\ngo depth 1\n");
   engine.readUntil("bestmove");
   setThreads(threads);
 
-  std::map<int, int64_t> before = threadCpuTicks(engine.processId());
-  engine.send("go movetime 600\n");
-  std::vector<std::string> lines = engine.readUntil("bestmove");
-  std::map<int, int64_t> after = threadCpuTicks(engine.processId());
-  expectSoundSearch(lines, legal, 0);
-
+  const std::map<int, int64_t> before = threadCpuTicks(engine.processId());
+  engine.send("go infinite\n");
   std::vector<int64_t> used;
-  for (const auto& [tid, ticks] : after) used.push_back(ticks - (before.count(tid) ? before[tid] : 0));
-  std::sort(used.rbegin(), used.rend());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    used.clear();
+    for (const auto& [tid, ticks] : threadCpuTicks(engine.processId()))
+      used.push_back(ticks - (before.count(tid) ? before.at(tid) : 0));
+    std::sort(used.rbegin(), used.rend());
+  } while ((used.size() < size_t(threads) || used[threads - 1] < workTicks) &&
+           std::chrono::steady_clock::now() < deadline);
+  engine.send("stop\n");
+  std::vector<std::string> lines = engine.readUntil("bestmove");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(countStarting(lines, "bestmove"), 1);
+  EXPECT_TRUE(legal.count(bestmoveOf(lines.back()))) << lines.back();
+
   ASSERT_GE(used.size(), size_t(threads));
   std::ostringstream shares;
   for (int64_t u : used) shares << ' ' << u;
-  EXPECT_GT(used[0], 0) << "CPU ticks per thread:" << shares.str();
-  EXPECT_GE(4 * used[threads - 1], used[0]) << "CPU ticks per thread:" << shares.str();
+  EXPECT_GE(used[threads - 1], workTicks) << "CPU ticks per thread:" << shares.str();
 }
 
 }  // namespace
