@@ -174,7 +174,7 @@ void think(Searcher& s, SearchAnswer& answer) {
   // the lines carry their number whenever the GUI asked for more than one.
   s.pvLine = 0;
   Move first = answer.best;
-  const int lineCount = s.multiPv > 1 ? rootMoves(s, s.multiPv, first) : 1;
+  const int lineCount = s.multiPv > 1 ? std::max(rootMoves(s, s.multiPv, first), 1) : 1;
   const bool numbered = s.multiPv > 1;
   s.lines[0].length = 1;
   s.lines[0].moves[0] = first;
