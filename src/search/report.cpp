@@ -76,8 +76,7 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
   printLine(formatInfo(info));
 }
 
-void reportLinesSoFar(Searcher& main, int finished, int lineCount, int shownDepth) {
-  if (silent(main) || elapsedMs(main) < REPORT_DELAY_MS) return;
+void reportLines(Searcher& main, int finished, int lineCount, int shownDepth) {
   int number = 0;
   for (int i = 0; i < finished; ++i) {
     const RootLine& l = main.lines[i];
@@ -90,6 +89,10 @@ void reportLinesSoFar(Searcher& main, int finished, int lineCount, int shownDept
     if (std::find_if(begin, end, [&](const RootLine& f) { return f.moves[0] == l.moves[0]; }) == end)
       reportResult(main, shownDepth, l.score, "", l.moves, l.length, l.moves[0], ++number);
   }
+}
+
+void reportLinesSoFar(Searcher& main, int finished, int lineCount, int shownDepth) {
+  if (!silent(main) && elapsedMs(main) >= REPORT_DELAY_MS) reportLines(main, finished, lineCount, shownDepth);
 }
 
 void reportProgress(Searcher& main, uint32_t elapsed) {

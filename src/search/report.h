@@ -31,11 +31,12 @@ std::string formatInfo(const InfoLine& info);
 // with the totals of every thread; multiPv numbers the line (0: no number).
 void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best,
                   int multiPv);
-// With several lines, once line number finished of the iteration is done
-// and the search is past its first second: every line so far, the finished
-// ones of this iteration first, then the lines of the last finished
-// iteration (at shownDepth) that head none of them, so a GUI sees each line
-// as soon as it is known.
+// With several lines: every line so far, the finished ones of the iteration
+// being searched first, then those of the last finished iteration (at
+// shownDepth) that head none of them.
+void reportLines(Searcher& main, int finished, int lineCount, int shownDepth);
+// The same once a line of the iteration has finished, past the first second
+// of the search, so a GUI sees each line as soon as it is known.
 void reportLinesSoFar(Searcher& main, int finished, int lineCount, int shownDepth);
 // Once a second during a long iteration: depth, nodes, speed and table use,
 // so a GUI's numbers move; called where the clock is read.

@@ -90,6 +90,14 @@ void keepTablebaseMoves(Searcher& s) {
   l.searchMoveCount = allowed;
 }
 
+// Several lines: the answer plays the first, best score first.
+void answerWithFirstLine(Searcher& s, SearchAnswer& answer) {
+  s.bestPvLength = s.lines[0].length;
+  std::memcpy(s.bestPv, s.lines[0].moves, sizeof(Move) * size_t(s.bestPvLength));
+  answer.best = s.bestPv[0];
+  answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
+}
+
 }  // namespace
 
 void prepareSearch(Searcher& s, const SearchLimits& handed) {
@@ -246,26 +254,23 @@ void think(Searcher& s, SearchAnswer& answer) {
     }
 
     if (searchEnding(s)) {
-      // The last lines show the answer's move: the last finished iteration,
-      // or with one line the fail-high of the cut one that found a better
-      // move. Several lines answer with the first of the last finished ones.
-      if (s.isMain && shownDepth > 0 && (lineCount > 1 || s.shownLines[0].moves[0] == answer.best)) {
-        for (int i = 0; i < lineCount; ++i) {
-          const RootLine& shown = s.shownLines[i];
-          reportResult(s, shownDepth, shown.score, "", shown.moves, shown.length, shown.moves[0], numbered ? i + 1 : 0);
-        }
+      // The last lines show the answer's move. One line: the last finished
+      // iteration, or the fail-high of the cut one that found a better move.
+      // Several: the lines as they stand, the cut iteration's finished ones
+      // first, and the answer plays the first of them.
+      if (lineCount > 1) {
+        if (s.pvLine > 0) answerWithFirstLine(s, answer);
+        if (s.isMain) reportLines(s, s.pvLine, lineCount, shownDepth);
+      } else if (s.isMain && shownDepth > 0 && s.shownLines[0].moves[0] == answer.best) {
+        const RootLine& shown = s.shownLines[0];
+        reportResult(s, shownDepth, shown.score, "", shown.moves, shown.length, shown.moves[0], int(numbered));
       } else if (s.isMain && shownDepth > 0) {
-        reportResult(s, s.rootDepth, bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best, 0);
+        reportResult(s, s.rootDepth, bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best, int(numbered));
       }
       break;
     }
 
-    if (lineCount > 1) {
-      s.bestPvLength = s.lines[0].length;
-      std::memcpy(s.bestPv, s.lines[0].moves, sizeof(Move) * size_t(s.bestPvLength));
-      answer.best = s.bestPv[0];
-      answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
-    }
+    if (lineCount > 1) answerWithFirstLine(s, answer);
     std::memcpy(s.shownLines, s.lines, sizeof(RootLine) * size_t(lineCount));
     shownDepth = s.rootDepth;
 

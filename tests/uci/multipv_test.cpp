@@ -199,8 +199,8 @@ TEST_F(MultiPvSession, BackToOneReproducesTheSingleLineOutput) {
 }
 
 // An only move gets its one line numbered. A long search reports the lines
-// as they finish; a stop shows every line of the deepest finished iteration
-// again, and the answer plays its first line.
+// as they finish; a stop shows the lines as they stand again, each line's
+// deepest finished search, and the answer plays the first.
 TEST_F(MultiPvSession, OnlyMoveLongSearchAndStop) {
   engine.send("setoption name MultiPV value 3\nposition fen k7/8/8/8/8/8/1q6/K7 w - - 0 1\ngo wtime 1000 btime 1000\n");
   auto only = engine.readUntil("bestmove");
@@ -224,17 +224,17 @@ TEST_F(MultiPvSession, OnlyMoveLongSearchAndStop) {
       last.push_back(parseResult(out[i]));
     }
     expectLines(last, 3, {});
-    EXPECT_EQ(last[0].depth, last[2].depth);
-    // The lines shown last are those of the deepest finished iteration.
+    // The lines shown on stop are those the GUI was shown last.
     auto reports = iterationsOf(resultsOf(std::vector<std::string>(out.begin(), out.end() - 4)));
+    ASSERT_FALSE(reports.empty());
     for (const auto& lines : reports) {
       expectLines(lines, 3, {});
       reportedSoFar = reportedSoFar || lines.front().depth != lines.back().depth;
     }
-    auto iterations = finishedOf(reports);
-    ASSERT_FALSE(iterations.empty());
-    EXPECT_EQ(last[0].depth, iterations.back()[0].depth);
-    for (size_t i = 0; i < last.size(); ++i) EXPECT_EQ(last[i].pv, iterations.back()[i].pv);
+    for (size_t i = 0; i < last.size(); ++i) {
+      EXPECT_EQ(last[i].depth, reports.back()[i].depth);
+      EXPECT_EQ(last[i].pv, reports.back()[i].pv);
+    }
     expectAnswerIsLineOne(out.back(), last[0]);
   }
   EXPECT_TRUE(reportedSoFar);
