@@ -12,23 +12,44 @@
 #include "search/tt.h"
 
 // Table depth of quiescence entries: the first level (and every node in
-// check) stores and requires 0, deeper levels -1, and the recapture-only
-// levels -2, so that their narrower answers never cut a wider search.
+// check) stores and requires 0, deeper levels -1. A capture search that ran
+// out of its node allowance stores -2 from then on, so that its narrower
+// answers never cut a complete search.
 constexpr int QS_DEPTH_FIRST = 0;
 constexpr int QS_DEPTH_DEEPER = -1;
-constexpr int QS_DEPTH_RECAPTURES = -2;
-// From this many capture levels down, only captures on the square of the
-// last move are tried (every evasion still is when in check). Exchanges on
-// one square run out with the pieces that bear on it; without the limit a
-// board full of queens trades them in every order.
-constexpr int QS_RECAPTURE_LEVEL = 6;
+constexpr int QS_DEPTH_CUT_SHORT = -2;
+
+namespace {
+
+// The answer of a node beyond the allowance: the static evaluation, or the
+// mate score when the side to move is in check without a legal evasion.
+int beyondAllowance(Searcher& s, bool checked, int ply) {
+  Position& pos = s.position;
+  if (!checked) return staticEvaluation(s);
+  MoveList& list = s.moveLists[ply];
+  generateEvasions(pos, list);
+  for (int i = 0; i < int(list.count); ++i) {
+    if (!makeMove(pos, list.entries[i].move)) continue;
+    unmakeMove(pos);
+    return staticEvaluation(s);
+  }
+  return ply - MATE_SCORE;
+}
+
+}  // namespace
 
 // Resolves captures (every evasion when in check) until the position is
 // quiet, with the static evaluation as the stand-pat floor. Captures that lose
-// material by exchange evaluation are not tried.
+// material by exchange evaluation are not tried. The first level (qdepth 0)
+// starts the count of the node allowance.
 int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   Position& pos = s.position;
-  s.nodes.store(s.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  const uint64_t nodes = s.nodes.load(std::memory_order_relaxed) + 1;
+  s.nodes.store(nodes, std::memory_order_relaxed);
+  if (qdepth == 0) {
+    s.captureSearchStart = nodes;
+    s.captureSearchCutShort = false;
+  }
   s.pvLength[ply] = 0;
   if (s.selDepth < ply) s.selDepth = ply;
 
@@ -36,10 +57,11 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   const bool checked = inCheck(pos);
   if (ply > MAX_SEARCH_PLY) return checked ? 0 : staticEvaluation(s);
   if (isDraw(pos)) return 0;
-  const bool recapturesOnly = !checked && qdepth <= -QS_RECAPTURE_LEVEL;
-  const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST
-                      : recapturesOnly         ? QS_DEPTH_RECAPTURES
-                                               : QS_DEPTH_DEEPER;
+  if (nodes > s.captureSearchStart + QS_NODE_ALLOWANCE) {
+    s.captureSearchCutShort = true;
+    return beyondAllowance(s, checked, ply);
+  }
+  const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST : QS_DEPTH_DEEPER;
 
   const uint64_t key = fullKey(pos);
   TTHit hit;
@@ -65,13 +87,11 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   }
 
   scoreMoves(s, list, ttMove, ply);
-  const Square recaptureSquare = recapturesOnly ? moveTo(pos.undo[pos.undoCount - 1].move) : NO_SQUARE;
   int bound = BOUND_UPPER;
   Move bestMove = ttMove;
 
   for (int i = 0; i < int(list.count); ++i) {
     const Move m = pickMove(list, i);
-    if (recapturesOnly && moveTo(m) != recaptureSquare) continue;
     if (!checked && !seeAtLeast(pos, m, 0)) continue;
     if (!makeMove(pos, m)) continue;
     prefetchCluster(fullKey(pos));
@@ -94,6 +114,6 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
     }
   }
 
-  store(bestMove, best, ttDepth, ply, bound, key);
+  store(bestMove, best, s.captureSearchCutShort ? QS_DEPTH_CUT_SHORT : ttDepth, ply, bound, key);
   return best;
 }

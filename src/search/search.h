@@ -19,6 +19,15 @@ inline int staticEvaluation(Searcher& s) {
   return std::clamp(evaluate(s.evalScratch, s.position, s.pawnTable), -STATIC_EVAL_LIMIT, STATIC_EVAL_LIMIT);
 }
 
+// Nodes one capture search (from one leaf of the main search) may visit;
+// past them, each further node stands pat (or, in check, is mated or takes
+// the static evaluation). Ordinary positions need a few hundred at most, but
+// on a board crowded with defended pieces the exchanges can be played in
+// every order, and the tree grows without practical end. With the allowance
+// one capture search costs at most that many nodes and one more for each move
+// left at the nodes above the one that ran out.
+constexpr uint64_t QS_NODE_ALLOWANCE = 1000;
+
 // Principal-variation alpha-beta search and the quiescence search below it.
 int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bool isRoot, Move excluded);
 int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth);

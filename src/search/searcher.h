@@ -70,6 +70,10 @@ struct Searcher {
   int32_t tbProbeDepth = 0;
   int32_t selDepth = 0;
   int32_t bestPvLength = 0;
+  // The capture search under way: the node count at its first node, and
+  // whether it has run out of its node allowance.
+  uint64_t captureSearchStart = 0;
+  bool captureSearchCutShort = false;
 
   MoveList moveLists[MAX_PLY];
   Move pv[MAX_PLY][MAX_PLY];

@@ -184,6 +184,9 @@ TEST_F(SearchTest, DepthZeroRunsQuiescenceOnlyAboveSkillTen) {
   EXPECT_GT(s->nodes.load(), 1u);
 }
 
+// Thirty-two queens, the two armies in contact on the middle ranks.
+const char* CONTACT_QUEENS = "4k3/8/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/8/4K3 w - - 0 1";
+
 // Boards no game reaches still give a search that ends: the node budget is
 // far above what each needs, and the search must finish inside it.
 TEST_F(SearchTest, CrowdedBoardsFinishWellInsideANodeBudget) {
@@ -196,6 +199,9 @@ TEST_F(SearchTest, CrowdedBoardsFinishWellInsideANodeBudget) {
       // Every queen defended: equal queen trades in every order.
       {"qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", 2, 20},
       {"qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", 2, 10},
+      // Thirty-two queens in contact: every queen has captures at once.
+      {CONTACT_QUEENS, 2, 20},
+      {CONTACT_QUEENS, 2, 10},
       // Fifteen black pawns: captures and promotions everywhere; low skill
       // levels still reach the capture search through razoring.
       {"rnbqkbn1/rpppppp1/RPPPPPPP/RNBQKNnr/pppp4/ppppp3/RPPRPR2/8 w - - 0 1", 8, 20},
@@ -231,6 +237,49 @@ TEST_F(SearchTest, HistoryExtensionsStopDeepInTheTree) {
       EXPECT_FALSE(s->flags.load() & FLAG_HALT) << s->nodes.load() << " nodes";
       EXPECT_LT(s->selDepth, 40);  // not the ply limit
     }
+  }
+}
+
+// One capture search stays within its node allowance, plus one look at each
+// move left above the node that ran out; what it stores then cannot cut a
+// complete search. An ordinary one runs to its end and stores its own depth.
+TEST_F(SearchTest, CaptureSearchEndsWithItsAllowanceAndMarksItsEntries) {
+  load(CONTACT_QUEENS);
+  qsearch(*s, -MATE_SCORE, MATE_SCORE, 1, 0);
+  EXPECT_GT(s->nodes.load(), QS_NODE_ALLOWANCE);
+  EXPECT_LE(s->nodes.load(), QS_NODE_ALLOWANCE + uint64_t(MAX_SEARCH_PLY) * MAX_MOVES);
+  TTHit hit;
+  ASSERT_TRUE(tableHas(1, hit));
+  EXPECT_LT(hit.depth, -1);
+
+  s->nodes = 0;
+  load(FORK);
+  qsearch(*s, -MATE_SCORE, MATE_SCORE, 1, 0);
+  EXPECT_LE(s->nodes.load(), QS_NODE_ALLOWANCE);
+  ASSERT_TRUE(tableHas(1, hit));
+  EXPECT_EQ(hit.depth, 0);
+}
+
+// A node beyond the allowance tries no move: it stands pat, and in check it
+// is mated without a legal evasion and takes the evaluation with one.
+TEST_F(SearchTest, NodesBeyondTheAllowanceAnswerWithoutSearching) {
+  const struct {
+    const char* fen;
+    bool mated;
+  } cases[] = {
+      {CONTACT_QUEENS, false},
+      {FORK, false},
+      {MATED, true},
+      {"4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1", false},  // in check, with evasions
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    load(c.fen);
+    s->captureSearchStart = 1;
+    s->nodes = QS_NODE_ALLOWANCE + 1;
+    const int v = qsearch(*s, -MATE_SCORE, MATE_SCORE, 3, -1);
+    EXPECT_EQ(s->nodes.load(), QS_NODE_ALLOWANCE + 2);
+    EXPECT_EQ(v, c.mated ? 3 - MATE_SCORE : staticEvaluation(*s));
   }
 }
 
