@@ -21,13 +21,25 @@
 // shape. The lazy exit is taken as traced: a position that left early stays
 // a material-and-placement position during the fit.
 //
+// With --leaves every position is first resolved by the engine's own
+// quiescence search: the fit and both errors use the leaf at the end of its
+// principal variation, the position whose static evaluation the search
+// would have taken, labelled with the game's result. A piece left en prise
+// then no longer has to be explained by the placement tables. With
+// --quiet-only the positions stay as they are, but only those whose
+// quiescence value is their static evaluation are kept.
+//
 // Options for experiments: --terms frees only the listed terms (names
 // without Mid_/End_), --keep-material keeps each piece-square table's mean,
 // --mirror-files ties each square to its mirror across the d/e line,
-// --quiet-only drops training positions with a capture that wins material by
-// exchange, --fit-king-danger frees the king-danger numbers.
+// --fit-king-danger frees the king-danger numbers. The report gives the
+// evaluation's scale before and after (mean size, piece-square means), since
+// the search's margins are set for today's.
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +67,9 @@
 #include "eval/tables.h"
 #include "eval/trace.h"
 #include "eval/weights.h"
+#include "search/search.h"
+#include "search/searcher.h"
+#include "search/tt.h"
 #include "tuner/dataset.h"
 #include "tuner/tuner.h"
 #include "uci/startup.h"
@@ -78,6 +93,7 @@ struct Options {
   double l2 = 1e-9;
   bool fitKingDanger = false;
   bool quietOnly = false;
+  bool leaves = false;
   bool mirrorFiles = false;
   bool keepMaterial = false;
   std::vector<std::string> terms;  // empty: every term
@@ -122,6 +138,11 @@ constexpr FixedRange GivenValues[] = {
     {"Mid_PawnBackwards", 8, 8},
     {"End_PawnBackwards", 8, 8},
 };
+
+// The piece-square tables, whose means carry most of the pieces' worth.
+constexpr const char* PieceSquareTables[] = {"Mid_Pawn",   "End_Pawn",   "Mid_Knight", "End_Knight",
+                                             "Mid_Bishop", "End_Bishop", "Mid_Rook",   "End_Rook",
+                                             "Mid_Queen",  "End_Queen",  "Mid_King",   "End_King"};
 
 // Terms indexed by pawn square: their first and eighth ranks take no part.
 constexpr const char* PawnSquareTerms[] = {
@@ -177,6 +198,21 @@ void forChunks(int threads, size_t count, const Body& body) {
   for (std::thread& thread : pool) thread.join();
 }
 
+// The longest quiescence line a position is resolved through; a longer
+// one drops the position.
+constexpr int LEAF_MOVES = 16;
+// Each resolving process clears a table this small before every position,
+// so a position's line depends on nothing searched before it.
+constexpr uint64_t RESOLVE_TABLE_CLUSTERS = 64;
+
+// A labelled position and the moves that lead from it to the position that
+// is evaluated: none, or the captures and evasions of its quiescence line.
+struct FitPosition {
+  TuningPosition labelled;
+  uint8_t leafLength = 0;
+  Move leaf[LEAF_MOVES] = {};
+};
+
 // One evaluating context per thread.
 struct Evaluator {
   std::unique_ptr<Position> position = std::make_unique<Position>();
@@ -185,9 +221,12 @@ struct Evaluator {
   EvalTrace trace;
   std::string fen;
 
-  bool set(const TuningPosition& p) {
-    fen.assign(p.fen);
-    return setFen(*position, fen);
+  bool set(const FitPosition& p) {
+    fen.assign(p.labelled.fen);
+    if (!setFen(*position, fen)) return false;
+    for (int k = 0; k < p.leafLength; ++k)
+      if (!makeMove(*position, p.leaf[k])) return false;
+    return true;
   }
   // White's point of view.
   int whiteScore(int e) const { return position->stm == WHITE ? e : -e; }
@@ -372,7 +411,7 @@ double whiteRowScore(const FitRow& row, const FitData& data, const std::vector<d
 double logistic(double K, double score) { return 1.0 / (1.0 + std::exp(-K * score * LN10 / 400)); }
 
 // Evaluates positions with the installed tables; White's point of view.
-std::vector<int> exactScores(const std::vector<TuningPosition>& positions, int threads) {
+std::vector<int> exactScores(const std::vector<FitPosition>& positions, int threads) {
   std::vector<int> scores(positions.size());
   forChunks(threads, positions.size(), [&](int, size_t begin, size_t end) {
     Evaluator e;
@@ -384,12 +423,12 @@ std::vector<int> exactScores(const std::vector<TuningPosition>& positions, int t
   return scores;
 }
 
-double meanSquaredError(const std::vector<TuningPosition>& positions, const std::vector<int>& scores, double K,
+double meanSquaredError(const std::vector<FitPosition>& positions, const std::vector<int>& scores, double K,
                         int threads) {
   std::vector<double> sums(CHUNKS, 0);
   forChunks(threads, positions.size(), [&](int chunk, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
-      const double diff = positions[i].result - logistic(K, scores[i]);
+      const double diff = positions[i].labelled.result - logistic(K, scores[i]);
       sums[size_t(chunk)] += diff * diff;
     }
   });
@@ -398,29 +437,90 @@ double meanSquaredError(const std::vector<TuningPosition>& positions, const std:
   return positions.empty() ? 0 : sum / double(positions.size());
 }
 
-// Drops the positions in which the side to move has a capture that wins
-// material by exchange: their static evaluation misses what is en prise.
-void keepQuiet(std::vector<TuningPosition>& positions, int threads) {
-  std::vector<char> quiet(positions.size(), 1);
-  forChunks(threads, positions.size(), [&](int, size_t begin, size_t end) {
-    Evaluator e;
-    MoveList captures;
-    for (size_t i = begin; i < end; ++i) {
-      if (!e.set(positions[i])) std::exit(1);
-      captures.count = 0;
-      generateCaptures(*e.position, captures);
-      for (uint64_t k = 0; k < captures.count && quiet[i]; ++k)
-        if (seeMove(*e.position, captures.entries[k].move) > 0) quiet[i] = 0;
+// What the engine's quiescence search makes of one position, from the side
+// to move: its value, the static evaluation and its principal variation.
+struct QuiescenceLine {
+  int32_t value;
+  int32_t staticValue;
+  int32_t length;  // -1: no usable line (a mate, a draw, or too long)
+  Move moves[LEAF_MOVES];
+};
+
+// Runs the quiescence search of every position with a full window on a
+// fresh table and plays its principal variation out. A line is usable when
+// its leaf is not in check and the search's value is the leaf's own static
+// evaluation (so no mate, draw or table refinement is in between).
+QuiescenceLine quiescenceLine(Searcher& s, const FitPosition& p) {
+  QuiescenceLine line{};
+  clear(1);
+  if (!setFen(s.position, p.labelled.fen)) std::exit(1);
+  line.staticValue = staticEvaluation(s);
+  line.value = qsearch(s, -MATE_SCORE, MATE_SCORE, 0, 0);
+  line.length = s.pvLength[0];
+  if (line.length > LEAF_MOVES) {
+    line.length = -1;
+    return line;
+  }
+  for (int k = 0; k < line.length; ++k) {
+    line.moves[k] = s.pv[0][k];
+    if (!makeMove(s.position, line.moves[k])) std::exit(1);
+  }
+  const int leafValue = line.length % 2 ? -staticEvaluation(s) : staticEvaluation(s);
+  if (inCheck(s.position) || leafValue != line.value) line.length = -1;
+  return line;
+}
+
+// Resolves the positions with the engine's quiescence search. With leaves,
+// each position becomes the leaf of its quiescence line; otherwise only the
+// positions whose quiescence value is their static evaluation stay. The
+// search uses the one process-wide transposition table, so the work is
+// split over processes rather than threads: each has its own table, and the
+// result is the same for any count. Returns how many positions were dropped.
+size_t resolveQuiescence(std::vector<FitPosition>& positions, bool leaves, int processes) {
+  const size_t bytes = std::max<size_t>(1, positions.size()) * sizeof(QuiescenceLine);
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) std::exit(1);
+  QuiescenceLine* lines = static_cast<QuiescenceLine*>(block);
+  std::vector<pid_t> workers;
+  for (int w = 0; w < processes; ++w) {
+    const pid_t pid = fork();
+    if (pid < 0) std::exit(1);
+    if (pid > 0) {
+      workers.push_back(pid);
+      continue;
     }
-  });
+    if (!allocateClusters(RESOLVE_TABLE_CLUSTERS)) _exit(1);
+    std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
+    for (int chunk = w; chunk < CHUNKS; chunk += processes) {
+      const size_t begin = positions.size() * size_t(chunk) / CHUNKS;
+      const size_t end = positions.size() * size_t(chunk + 1) / CHUNKS;
+      for (size_t i = begin; i < end; ++i) lines[i] = quiescenceLine(*s, positions[i]);
+    }
+    _exit(0);
+  }
+  bool failed = false;
+  for (pid_t pid : workers) {
+    int status = 0;
+    failed |= waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  }
+  if (failed) std::exit(1);
   size_t kept = 0;
-  for (size_t i = 0; i < positions.size(); ++i)
-    if (quiet[i]) positions[kept++] = positions[i];
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const QuiescenceLine& line = lines[i];
+    if (line.length < 0 || (!leaves && line.value != line.staticValue)) continue;
+    FitPosition& p = positions[kept++];
+    p = positions[i];
+    p.leafLength = leaves ? uint8_t(line.length) : 0;
+    std::copy(line.moves, line.moves + p.leafLength, p.leaf);
+  }
+  munmap(block, bytes);
+  const size_t dropped = positions.size() - kept;
   positions.resize(kept);
+  return dropped;
 }
 
 // Every table entry the traces of the positions read.
-void collectEntries(const std::vector<TuningPosition>& positions, int threads, std::vector<const ScorePair*>& pairs,
+void collectEntries(const std::vector<FitPosition>& positions, int threads, std::vector<const ScorePair*>& pairs,
                     std::vector<const int32_t*>& singles) {
   std::vector<std::vector<const ScorePair*>> chunkPairs(CHUNKS);
   std::vector<std::vector<const int32_t*>> chunkSingles(CHUNKS);
@@ -454,9 +554,8 @@ void collectEntries(const std::vector<TuningPosition>& positions, int threads, s
 
 // Traces every position, checks the trace against evaluate, and turns it
 // into a fit row; scores receives evaluate's White scores.
-FitData buildRows(const std::vector<TuningPosition>& positions, const EntryForms& forms,
-                  const std::vector<bool>& movable, int threads, std::vector<int>& scores, std::vector<int32_t>& seen,
-                  TraceStats& stats) {
+FitData buildRows(const std::vector<FitPosition>& positions, const EntryForms& forms, const std::vector<bool>& movable,
+                  int threads, std::vector<int>& scores, std::vector<int32_t>& seen, TraceStats& stats) {
   std::vector<FitData> parts(CHUNKS);
   std::vector<TraceStats> chunkStats(CHUNKS);
   std::vector<std::vector<int32_t>> chunkSeen(CHUNKS, std::vector<int32_t>(WEIGHT_COUNT, 0));
@@ -483,7 +582,7 @@ FitData buildRows(const std::vector<TuningPosition>& positions, const EntryForms
         endSum.add(forms.end[k], entry.count, movable);
       }
       FitRow row{};
-      row.result = float(positions[i].result);
+      row.result = float(positions[i].labelled.result);
       row.phaseMid = float(t.phase) / 64;
       row.dangerFirst = uint32_t(part.dangers.size());
       for (Color c : {WHITE, BLACK}) {
@@ -619,6 +718,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.mirrorFiles = true;
     } else if (arg == "--quiet-only") {
       options.quietOnly = true;
+    } else if (arg == "--leaves") {
+      options.leaves = true;
     } else if (arg == "--threads" && hasValue) {
       options.threads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--passes" && hasValue) {
@@ -652,24 +753,30 @@ int main(int argc, char** argv) {
   if (help || !parseOptions(argc, argv, options)) {
     print(
         "usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
-        "[--min-positions N (%d)] [--fit-king-danger] [--quiet-only] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
+        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
         options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
     return help ? 0 : 2;
   }
   const auto start = std::chrono::steady_clock::now();
   initEngineTables();
 
-  std::vector<TuningPosition> training, heldOut;
+  std::vector<FitPosition> training, heldOut;
   {
     std::vector<TuningPosition> all;
     if (!loadTuningPositions(std::cin, all)) return 1;
     for (size_t i = 0; i < all.size(); ++i)
-      (i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1 ? heldOut : training).push_back(all[i]);
+      (i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1 ? heldOut : training).push_back(FitPosition{all[i]});
   }
   print("positions: %zu training, %zu held out (%.1f s)", training.size(), heldOut.size(), secondsSince(start));
-  if (options.quietOnly) {
-    keepQuiet(training, options.threads);
-    print("quiet training positions: %zu", training.size());
+  if (options.quietOnly || options.leaves) {
+    const auto resolveStart = std::chrono::steady_clock::now();
+    const size_t total = training.size() + heldOut.size();
+    const size_t dropped = resolveQuiescence(training, options.leaves, options.threads) +
+                           resolveQuiescence(heldOut, options.leaves, options.threads);
+    const double seconds = secondsSince(resolveStart);
+    print("%s: %zu training, %zu held out; %zu dropped (%.1f s, %.0f positions/s)",
+          options.leaves ? "quiescence leaves" : "quiet positions", training.size(), heldOut.size(), dropped, seconds,
+          double(total) / seconds);
   }
   if (training.empty()) return 1;
 
@@ -709,7 +816,8 @@ int main(int argc, char** argv) {
       [&](double k) { return std::optional<double>(meanSquaredError(training, trainingScores, k, options.threads)); });
   const double K = *fitted;
   const std::vector<int32_t> defaults = Weights;
-  const double heldOutBefore = meanSquaredError(heldOut, exactScores(heldOut, options.threads), K, options.threads);
+  const std::vector<int> heldOutScores = exactScores(heldOut, options.threads);
+  const double heldOutBefore = meanSquaredError(heldOut, heldOutScores, K, options.threads);
   print("K = %.6f; mean squared error before: training %.6f, held out %.6f", K,
         meanSquaredError(training, trainingScores, K, options.threads), heldOutBefore);
 
@@ -732,16 +840,12 @@ int main(int argc, char** argv) {
   // free entries, each weighed by the positions it appears in, so the fit
   // reshapes the tables without moving what a piece is worth on average.
   std::vector<std::vector<size_t>> materialGroups;
-  if (options.keepMaterial) {
-    for (const char* piece : {"Pawn", "Knight", "Bishop", "Rook", "Queen", "King"}) {
-      for (const char* half : {"Mid_", "End_"}) {
-        const WeightParam& param = WeightParams[findParam(std::string(half) + piece)];
-        std::vector<size_t> group;
-        for (int sq = 0; sq < 64; ++sq)
-          if (free[size_t(param.offset + sq)]) group.push_back(size_t(param.offset + sq));
-        materialGroups.push_back(group);
-      }
-    }
+  for (const char* name : PieceSquareTables) {
+    const WeightParam& param = WeightParams[findParam(name)];
+    std::vector<size_t> group;
+    for (int sq = 0; sq < 64; ++sq)
+      if (free[size_t(param.offset + sq)]) group.push_back(size_t(param.offset + sq));
+    materialGroups.push_back(group);
   }
   auto weightedMean = [&](const std::vector<size_t>& group, const std::vector<double>& values) {
     double sum = 0, count = 0;
@@ -762,6 +866,7 @@ int main(int argc, char** argv) {
     for (const auto& [a, b] : mirrored) gradient[a] = gradient[b] = (gradient[a] + gradient[b]) / 2;
     adam.update(w, gradient, free, options.rate);
     for (const std::vector<size_t>& group : materialGroups) {
+      if (!options.keepMaterial) break;
       const double shift = weightedMean(group, w) - weightedMean(group, initial);
       for (size_t i : group) w[i] -= shift;
     }
@@ -782,6 +887,25 @@ int main(int argc, char** argv) {
   print("mean squared error after, K = %.6f: training %.6f, held out %.6f (%+.2f%%)", K,
         meanSquaredError(training, trainingAfter, K, options.threads), heldOutError,
         100 * (heldOutError - heldOutBefore) / heldOutBefore);
+  // The search's margins are set for the evaluation's present scale: how
+  // far the fit moved it, as the mean size of the held-out evaluations and
+  // the piece-square tables' means over the positions their free entries
+  // appear in.
+  auto meanSize = [](const std::vector<int>& scores) {
+    double sum = 0;
+    for (int score : scores) sum += std::abs(score);
+    return scores.empty() ? 0.0 : sum / double(scores.size());
+  };
+  std::string tableMeans;
+  const std::vector<double> fittedValues(result.begin(), result.end());
+  for (size_t t = 0; t < materialGroups.size(); ++t) {
+    char part[64];
+    std::snprintf(part, sizeof part, " %s %.1f>%.1f", PieceSquareTables[t], weightedMean(materialGroups[t], initial),
+                  weightedMean(materialGroups[t], fittedValues));
+    tableMeans += part;
+  }
+  print("scale: mean |evaluation| held out %.1f before, %.1f after;%s", meanSize(heldOutScores), meanSize(heldOutAfter),
+        tableMeans.c_str());
   std::optional<double> refitted = fitLogisticScale(
       [&](double k) { return std::optional<double>(meanSquaredError(training, trainingAfter, k, options.threads)); });
   print("K refitted = %.6f: held out %.6f", *refitted,
