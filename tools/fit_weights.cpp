@@ -94,6 +94,7 @@ struct Options {
   bool fitKingDanger = false;
   bool quietOnly = false;
   bool leaves = false;
+  bool splitByGame = false;
   bool mirrorFiles = false;
   bool keepMaterial = false;
   std::vector<std::string> terms;  // empty: every term
@@ -519,6 +520,121 @@ size_t resolveQuiescence(std::vector<FitPosition>& positions, bool leaves, int p
   return dropped;
 }
 
+// The file names no game, and the positions of one game are alike, so a
+// tenth taken line by line shares its games with the nine tenths it is
+// compared with. With --split-by-game the games are pieced together first:
+// two positions are joined when one follows from the other by the quiet move
+// played there, directly or through at most SKIPPED_PLIES positions the file
+// leaves out (a capture or promotion was played there, or the side to move
+// was in check; past the first, only a recapture or an evasion is
+// followed). Each piece goes whole to one side of the split.
+constexpr int SKIPPED_PLIES = 2;
+
+// The file's positions by key, for the joins: an open-addressing table at
+// most half full. Positions that share a key (the same position with other
+// move counters) are joined when the table is built and the first stands
+// for them.
+struct PositionKeys {
+  struct Slot {
+    uint64_t key;
+    uint32_t index;
+  };
+  static constexpr uint32_t EMPTY = UINT32_MAX;
+  std::vector<Slot> slots;
+  uint64_t mask = 0;
+
+  void build(const std::vector<uint64_t>& keys, std::vector<std::pair<uint32_t, uint32_t>>& joins) {
+    uint64_t size = 1;
+    while (size < 2 * keys.size()) size *= 2;
+    slots.assign(size, Slot{0, EMPTY});
+    mask = size - 1;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      uint64_t at = keys[i] & mask;
+      while (slots[at].index != EMPTY && slots[at].key != keys[i]) at = (at + 1) & mask;
+      if (slots[at].index == EMPTY)
+        slots[at] = {keys[i], uint32_t(i)};
+      else
+        joins.push_back({slots[at].index, uint32_t(i)});
+    }
+  }
+  uint32_t find(uint64_t key) const {
+    for (uint64_t at = key & mask;; at = (at + 1) & mask)
+      if (slots[at].index == EMPTY || slots[at].key == key) return slots[at].index;
+  }
+};
+
+// Joins the position at from with every file position one move after pos,
+// looking through left-out positions while skipped < SKIPPED_PLIES.
+void joinSuccessors(Position& pos, int skipped, uint32_t from, const PositionKeys& keys, MoveList* lists,
+                    std::vector<std::pair<uint32_t, uint32_t>>& joins) {
+  MoveList& list = lists[skipped];
+  list.count = 0;
+  if (skipped == 0)
+    generateAll(pos, list);
+  else if (inCheck(pos))
+    generateEvasions(pos, list);
+  else
+    generateCaptures(pos, list);
+  for (uint64_t k = 0; k < list.count; ++k) {
+    const Move m = list.entries[k].move;
+    if (skipped == 0 && (moveCaptured(m) || movePromotion(m))) continue;
+    if (skipped > 1 && !inCheck(pos) && moveTo(m) != moveTo(pos.undo[pos.undoCount - 1].move)) continue;
+    if (!makeMove(pos, m)) continue;
+    const uint32_t found = keys.find(fullKey(pos));
+    if (found != PositionKeys::EMPTY)
+      joins.push_back({from, found});
+    else if (skipped < SKIPPED_PLIES)
+      joinSuccessors(pos, skipped + 1, from, keys, lists, joins);
+    unmakeMove(pos);
+  }
+}
+
+// The piece of a game each position belongs to, named by its first index.
+std::vector<uint32_t> gamePieces(const std::vector<TuningPosition>& all, int threads) {
+  std::vector<uint64_t> keys(all.size());
+  forChunks(threads, all.size(), [&](int, size_t begin, size_t end) {
+    Evaluator e;
+    for (size_t i = begin; i < end; ++i) {
+      if (!e.set(FitPosition{all[i]})) std::exit(1);
+      keys[i] = fullKey(*e.position);
+    }
+  });
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> chunkJoins(CHUNKS);
+  PositionKeys table;
+  table.build(keys, chunkJoins[0]);
+  forChunks(threads, all.size(), [&](int chunk, size_t begin, size_t end) {
+    Evaluator e;
+    std::vector<MoveList> lists(SKIPPED_PLIES + 1);
+    for (size_t i = begin; i < end; ++i) {
+      if (!e.set(FitPosition{all[i]})) std::exit(1);
+      joinSuccessors(*e.position, 0, uint32_t(i), table, lists.data(), chunkJoins[size_t(chunk)]);
+    }
+  });
+  std::vector<uint32_t> piece(all.size());
+  for (size_t i = 0; i < piece.size(); ++i) piece[i] = uint32_t(i);
+  auto root = [&](uint32_t i) {
+    while (piece[i] != i) i = piece[i] = piece[piece[i]];
+    return i;
+  };
+  for (const auto& joins : chunkJoins) {
+    for (const auto& [a, b] : joins) {
+      const uint32_t ra = root(a), rb = root(b);
+      if (ra != rb) piece[std::max(ra, rb)] = std::min(ra, rb);
+    }
+  }
+  for (size_t i = 0; i < piece.size(); ++i) piece[i] = root(uint32_t(i));
+  return piece;
+}
+
+// Whether a piece of a game is held out: a fixed mix of its name, so the
+// split does not follow the file's order.
+bool heldOutPiece(uint32_t piece) {
+  uint64_t x = piece + 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return (x ^ (x >> 31)) % HOLDOUT_EVERY == HOLDOUT_EVERY - 1;
+}
+
 // Every table entry the traces of the positions read.
 void collectEntries(const std::vector<FitPosition>& positions, int threads, std::vector<const ScorePair*>& pairs,
                     std::vector<const int32_t*>& singles) {
@@ -720,6 +836,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.quietOnly = true;
     } else if (arg == "--leaves") {
       options.leaves = true;
+    } else if (arg == "--split-by-game") {
+      options.splitByGame = true;
     } else if (arg == "--threads" && hasValue) {
       options.threads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--passes" && hasValue) {
@@ -753,7 +871,7 @@ int main(int argc, char** argv) {
   if (help || !parseOptions(argc, argv, options)) {
     print(
         "usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
-        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
+        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
         options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
     return help ? 0 : 2;
   }
@@ -764,8 +882,20 @@ int main(int argc, char** argv) {
   {
     std::vector<TuningPosition> all;
     if (!loadTuningPositions(std::cin, all)) return 1;
-    for (size_t i = 0; i < all.size(); ++i)
-      (i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1 ? heldOut : training).push_back(FitPosition{all[i]});
+    std::vector<uint32_t> pieces;
+    if (options.splitByGame) {
+      const auto joinStart = std::chrono::steady_clock::now();
+      pieces = gamePieces(all, options.threads);
+      std::vector<uint32_t> size(all.size(), 0);
+      for (uint32_t p : pieces) ++size[p];
+      const size_t count = size_t(std::count_if(size.begin(), size.end(), [](uint32_t n) { return n > 0; }));
+      print("games pieced together: %zu pieces, %.1f positions each, the largest %u (%.1f s)", count,
+            double(all.size()) / double(count), *std::max_element(size.begin(), size.end()), secondsSince(joinStart));
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+      const bool out = options.splitByGame ? heldOutPiece(pieces[i]) : i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1;
+      (out ? heldOut : training).push_back(FitPosition{all[i]});
+    }
   }
   print("positions: %zu training, %zu held out (%.1f s)", training.size(), heldOut.size(), secondsSince(start));
   if (options.quietOnly || options.leaves) {
