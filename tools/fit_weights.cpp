@@ -16,9 +16,10 @@
 // the king-danger numbers (unless --fit-king-danger), the pawn tables' first
 // and eighth ranks, the rows that must hold zero, the rows and squares that
 // anchor the tables, and any weight met in fewer than --min-positions
-// training positions. --l2 pulls every free weight toward its starting value
-// (the built-in default), which keeps weights seen in few games near their
-// shape. The lazy exit is taken as traced: a position that left early stays
+// training positions. The fit starts from the built-in defaults, or with
+// --start from the 64-entry values of a file of weight lines, and --l2 pulls
+// every free weight toward its starting value, which keeps weights seen in
+// few games near their shape. The lazy exit is taken as traced: a position that left early stays
 // a material-and-placement position during the fit.
 //
 // With --leaves every position is first resolved by the engine's own
@@ -49,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -99,6 +101,7 @@ struct Options {
   bool keepMaterial = false;
   std::vector<std::string> terms;  // empty: every term
   std::string out = "fitted-weights.txt";
+  std::string start;  // empty: start from the built-in defaults
 };
 
 // Rows and squares of the 64-entry tables that hold given values (End_King
@@ -182,6 +185,24 @@ std::vector<bool> movableWeights(const Options& options) {
     }
   }
   return movable;
+}
+
+// Sets the weights the fit may move to the values of a file of weight lines
+// (the form the fitter writes) and builds the tables from them; every other
+// weight keeps its built-in value. False when the file cannot be read.
+bool startFrom(const std::string& fileName, const std::vector<bool>& movable) {
+  std::ifstream in(fileName);
+  if (!in) return false;
+  const std::vector<int32_t> builtIn = Weights;
+  std::string line;
+  while (readLine(in, line)) {
+    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '"' || c == ','; }), line.end());
+    applyWeightLine(line);
+  }
+  for (size_t i = 0; i < Weights.size(); ++i)
+    if (!movable[i]) Weights[i] = builtIn[i];
+  buildEvalTables(Weights);
+  return true;
 }
 
 // Runs body(chunk, begin, end) over CHUNKS slices of [0, count) on the
@@ -848,6 +869,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.l2 = std::atof(argv[++i]);
     } else if (arg == "--min-positions" && hasValue) {
       options.minPositions = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--start" && hasValue) {
+      options.start = argv[++i];
     } else if (arg == "--out" && hasValue) {
       options.out = argv[++i];
     } else {
@@ -871,12 +894,17 @@ int main(int argc, char** argv) {
   if (help || !parseOptions(argc, argv, options)) {
     print(
         "usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
-        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--terms T,T...] [--out FILE (%s)] < positions",
+        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--terms T,T...] [--start FILE] [--out FILE (%s)] < positions",
         options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
     return help ? 0 : 2;
   }
   const auto start = std::chrono::steady_clock::now();
   initEngineTables();
+  const std::vector<bool> movable = movableWeights(options);
+  if (!options.start.empty() && !startFrom(options.start, movable)) {
+    print("cannot read %s", options.start.c_str());
+    return 1;
+  }
 
   std::vector<FitPosition> training, heldOut;
   {
@@ -915,7 +943,6 @@ int main(int argc, char** argv) {
   collectEntries(training, options.threads, pairs, singles);
   const EntryForms forms = probeEntries(std::move(pairs), std::move(singles));
 
-  const std::vector<bool> movable = movableWeights(options);
   std::vector<int> trainingScores;
   std::vector<int32_t> seen;
   TraceStats stats;
