@@ -33,7 +33,8 @@
 // Options for experiments: --terms frees only the listed terms (names
 // without Mid_/End_), --keep-material keeps each piece-square table's mean,
 // --mirror-files ties each square to its mirror across the d/e line,
-// --fit-king-danger frees the king-danger numbers. The report gives the
+// --fit-king-danger frees the king-danger numbers, --scale-only moves each
+// parameter's free entries only by one common factor. The report gives the
 // evaluation's scale before and after (mean size, piece-square means), since
 // the search's margins are set for today's.
 
@@ -96,6 +97,7 @@ struct Options {
   bool fitKingDanger = false;
   bool quietOnly = false;
   bool leaves = false;
+  bool scaleOnly = false;
   bool splitByGame = false;
   bool mirrorFiles = false;
   bool keepMaterial = false;
@@ -855,6 +857,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.mirrorFiles = true;
     } else if (arg == "--quiet-only") {
       options.quietOnly = true;
+    } else if (arg == "--scale-only") {
+      options.scaleOnly = true;
     } else if (arg == "--leaves") {
       options.leaves = true;
     } else if (arg == "--split-by-game") {
@@ -894,7 +898,7 @@ int main(int argc, char** argv) {
   if (help || !parseOptions(argc, argv, options)) {
     print(
         "usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
-        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--terms T,T...] [--start FILE] [--out FILE (%s)] < positions",
+        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--scale-only] [--terms T,T...] [--start FILE] [--out FILE (%s)] < positions",
         options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
     return help ? 0 : 2;
   }
@@ -1016,12 +1020,46 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> chunkGradients(CHUNKS, std::vector<double>(WEIGHT_COUNT, 0));
   std::vector<double> gradient(WEIGHT_COUNT, 0);
   Adam adam;
+  // With --scale-only the free entries of each parameter keep their shape:
+  // they move together as start value x (1 + u / the largest start size),
+  // and u descends, so one step moves the largest entry by about the rate.
+  std::vector<std::vector<size_t>> shapes;
+  std::vector<const char*> shapeNames;
+  std::vector<double> shapeUnits;
+  for (const WeightParam& param : WeightParams) {
+    if (!options.scaleOnly) break;
+    std::vector<size_t> shape;
+    double unit = 0;
+    for (int k = 0; k < param.count; ++k) {
+      const size_t i = size_t(param.offset + k);
+      if (!free[i]) continue;
+      shape.push_back(i);
+      unit = std::max(unit, std::abs(initial[i]));
+    }
+    if (unit == 0) continue;
+    shapes.push_back(shape);
+    shapeNames.push_back(param.name);
+    shapeUnits.push_back(unit);
+  }
+  std::vector<double> shapeSteps(shapes.size(), 0), shapeGradient(shapes.size(), 0);
+  const std::vector<bool> everyShape(shapes.size(), true);
+  Adam shapeAdam;
   const auto fitStart = std::chrono::steady_clock::now();
   for (int pass = 1; pass <= options.passes; ++pass) {
     const double error = errorAndGradient(data, w, K, options.threads, chunkGradients, gradient);
     for (int i = 0; i < WEIGHT_COUNT; ++i) gradient[size_t(i)] += 2 * options.l2 * (w[size_t(i)] - defaults[size_t(i)]);
     for (const auto& [a, b] : mirrored) gradient[a] = gradient[b] = (gradient[a] + gradient[b]) / 2;
-    adam.update(w, gradient, free, options.rate);
+    if (options.scaleOnly) {
+      for (size_t t = 0; t < shapes.size(); ++t) {
+        shapeGradient[t] = 0;
+        for (size_t i : shapes[t]) shapeGradient[t] += gradient[i] * initial[i] / shapeUnits[t];
+      }
+      shapeAdam.update(shapeSteps, shapeGradient, everyShape, options.rate);
+      for (size_t t = 0; t < shapes.size(); ++t)
+        for (size_t i : shapes[t]) w[i] = initial[i] * (1 + shapeSteps[t] / shapeUnits[t]);
+    } else {
+      adam.update(w, gradient, free, options.rate);
+    }
     for (const std::vector<size_t>& group : materialGroups) {
       if (!options.keepMaterial) break;
       const double shift = weightedMean(group, w) - weightedMean(group, initial);
@@ -1031,6 +1069,15 @@ int main(int argc, char** argv) {
       print("pass %d: training error %.6f (%.1f s)", pass, error, secondsSince(fitStart));
   }
   const double fitSeconds = secondsSince(fitStart);
+  if (options.scaleOnly) {
+    std::string scales;
+    for (size_t t = 0; t < shapes.size(); ++t) {
+      char part[64];
+      std::snprintf(part, sizeof part, " %s %.2f", shapeNames[t], 1 + shapeSteps[t] / shapeUnits[t]);
+      scales += part;
+    }
+    print("scales:%s", scales.c_str());
+  }
 
   std::vector<int32_t> result = defaults;
   for (int i = 0; i < WEIGHT_COUNT; ++i)
