@@ -13,7 +13,9 @@
 namespace {
 
 // Each helper searches the main Searcher's root with the same limits until
-// the main search halts it.
+// the main search halts it. A strength-limited search runs on the main
+// thread alone, so that its node budget is the whole search's and its
+// moves do not depend on the Threads option.
 void startHelpers(Searcher& main) {
   for (uint32_t i = 0; i < main.helperCount; ++i) {
     Searcher& helper = main.helpers[i];
@@ -21,6 +23,7 @@ void startHelpers(Searcher& main) {
     // Counted from 0 before the thread wakes: the main search adds them up.
     helper.nodes.store(0, std::memory_order_relaxed);
     helper.tbHits.store(0, std::memory_order_relaxed);
+    if (main.limits.strengthNodes != 0) continue;
     helper.limits = main.limits;
     helper.skillLevel = main.skillLevel;
     helper.multiPv = main.multiPv;
@@ -58,7 +61,8 @@ void printAnswer(const SearchAnswer& answer) {
 // One search of the main Searcher, from its limits and flags to the
 // answer: at once when the position needs no search, else iterative
 // deepening with the helpers searching beside it. A ponder or infinite
-// search then sleeps until stop or ponderhit releases the answer.
+// search then sleeps until stop or ponderhit releases the answer, also
+// when a limit ended it sooner (the strength limit's budget does).
 uint64_t runSearch(Searcher& main) {
   SearchAnswer answer;
   prepareSearch(main, main.limits);
@@ -70,7 +74,7 @@ uint64_t runSearch(Searcher& main) {
   if (answer.ponder == MOVE_NONE && answer.gameResult.empty()) answer.ponder = ponderFromTable(main, answer.best);
   main.thread.waitForRelease([&] {
     uint8_t f = main.flags.load(std::memory_order_relaxed);
-    return !(f & FLAG_INFINITE) || (f & FLAG_ENDING);
+    return !(f & FLAG_INFINITE) || (f & FLAG_STOP);
   });
   if (!(main.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) printAnswer(answer);
   return answer.nodes;

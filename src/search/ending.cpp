@@ -22,6 +22,13 @@ bool checkStop(Searcher& s) {
   if (f & FLAG_ENDING) return true;
 
   const SearchLimits& l = s.limits;
+  // The strength limit's budget counts from the second iteration on, so
+  // there is always a searched move to play. A pondering search stops at
+  // it too and waits for ponderhit, so pondering adds no strength.
+  if (l.strengthNodes != 0 && s.rootDepth > 1 && s.nodes.load(std::memory_order_relaxed) >= l.strengthNodes) {
+    s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
+    return true;
+  }
   // A node limit counts this Searcher's own nodes; the clock is not read.
   // A ponder search keeps the limits of its go command, which apply only
   // once ponderhit has turned FLAG_INFINITE into FLAG_TIMED.

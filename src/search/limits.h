@@ -20,6 +20,10 @@ struct SearchLimits {
   int32_t lastScore = 0;
   // "mate N": the search ends once it has found a mate in N moves or less.
   uint32_t mateIn = 0;
+  // The strength limit's budget: the search ends once its first iteration
+  // is done and it has spent this many nodes (0: full strength). It only
+  // shortens a search; the clock and the other limits still apply.
+  uint64_t strengthNodes = 0;
   // "searchmoves": the root searches only these moves (all when none).
   uint32_t searchMoveCount = 0;
   Move searchMoves[MAX_MOVES];

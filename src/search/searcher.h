@@ -10,6 +10,7 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/limits.h"
+#include "search/strength.h"
 #include "search/thread.h"
 
 // Search state bits, read at every node.
@@ -99,6 +100,10 @@ struct Searcher {
   // the search time of the last progress line.
   uint32_t moveOverhead = 10;
   uint32_t lastReport = 0;
+  // Main Searcher only: the "UCI_LimitStrength" and "UCI_Elo" options. The
+  // go command turns them into the node budget of its limits.
+  bool limitStrength = false;
+  int32_t limitElo = DEFAULT_ELO;
 
   // "MultiPV": every iteration searches this many lines in turn, each the
   // best root move that no earlier line of the iteration took. pvLine is the

@@ -175,8 +175,10 @@ Move probeRootTablebase(Searcher& s) {
 }
 
 void think(Searcher& s, SearchAnswer& answer) {
-  // The skill level caps the iteration depth.
-  int cap = s.skillLevel == MAX_SKILL_LEVEL ? MAX_PLY : MAX_PLY * s.skillLevel / MAX_SKILL_LEVEL;
+  // The skill level caps the iteration depth, unless the strength limit's
+  // node budget sets the strength instead.
+  const bool fullDepth = s.skillLevel == MAX_SKILL_LEVEL || s.limits.strengthNodes != 0;
+  int cap = fullDepth ? MAX_PLY : MAX_PLY * s.skillLevel / MAX_SKILL_LEVEL;
 
   // MultiPV never asks for more lines than the root has moves to search;
   // the lines carry their number whenever the GUI asked for more than one.

@@ -10,6 +10,7 @@
 #include "board/platform.h"
 #include "search/control.h"
 #include "search/searcher.h"
+#include "search/strength.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 #include "uci/search_commands.h"
@@ -18,6 +19,23 @@
 namespace {
 
 enum class OptionType { SPIN, CHECK, STRING, BUTTON };
+
+// Option names match whatever the case, as the protocol asks.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A check value: "true" whatever its case, with blanks after it; anything
+// else is false.
+bool readCheck(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return sameName(text, "true");
+}
 
 // One engine option as the uci reply announces it. A spin value reaches
 // apply clamped to min..max; every value reaches it as text too.
@@ -53,6 +71,7 @@ constexpr EngineOption Options[] = {
     // Pondering happens whenever a go carries "ponder"; the option only
     // tells the GUI that it may send one.
     {"Ponder", OptionType::CHECK, "false", 0, 0, [](Searcher&, const std::string&, int32_t) {}},
+    // Overridden by UCI_LimitStrength while that is on.
     {"Skill Level", OptionType::SPIN, "20", 0, MAX_SKILL_LEVEL,
      [](Searcher& main, const std::string&, int32_t level) { main.skillLevel = level; }},
     {"MultiPV", OptionType::SPIN, "1", 1, MAX_MULTI_PV,
@@ -61,6 +80,12 @@ constexpr EngineOption Options[] = {
      [](Searcher& main, const std::string&, int32_t ms) { main.moveOverhead = uint32_t(ms); }},
     {"Clear Hash", OptionType::BUTTON, "", 0, 0,
      [](Searcher& main, const std::string&, int32_t) { clear(int(main.helperCount) + 1); }},
+    // On, the searches that play a move get the node budget of UCI_Elo, on
+    // one thread, and Skill Level is not read; analysis keeps full strength.
+    {"UCI_LimitStrength", OptionType::CHECK, "false", 0, 0,
+     [](Searcher& main, const std::string& text, int32_t) { main.limitStrength = readCheck(text); }},
+    {"UCI_Elo", OptionType::SPIN, "1500", MIN_ELO, MAX_ELO,
+     [](Searcher& main, const std::string&, int32_t elo) { main.limitElo = elo; }},
 };
 
 constexpr std::string_view defaultOf(std::string_view name) {
@@ -73,16 +98,7 @@ constexpr std::string_view defaultOf(std::string_view name) {
 // level's is full strength.
 static_assert(defaultOf("Hash") == "128" && TT_STARTUP_MB == 128);
 static_assert(defaultOf("Skill Level") == "20" && MAX_SKILL_LEVEL == 20);
-
-// Option names match whatever the case, as the protocol asks.
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+static_assert(defaultOf("UCI_Elo") == "1500" && DEFAULT_ELO == 1500);
 
 // A decimal integer, optionally signed, and nothing else but trailing
 // blanks; values beyond the 32-bit range read as its ends. Nothing when the

@@ -10,6 +10,7 @@
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/searcher.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 namespace {
@@ -56,6 +57,10 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
     return;
   }
   readSearchMoves(goLimits, tokens, main.position);
+  // The strength limit weakens the searches that play a move; analysis
+  // (infinite, or a mate search) stays at full strength.
+  if (main.limitStrength && !goLimits.infinite && goLimits.mateIn == 0)
+    goLimits.strengthNodes = strengthNodeBudget(main.limitElo);
   ++TT.generation;
   // "ponder" may stand anywhere among the words of the go command.
   bool ponder = std::find(tokens.begin() + 1, tokens.end(), "ponder") != tokens.end();
