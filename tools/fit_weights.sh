@@ -14,11 +14,22 @@ if [ $# -gt 0 ]; then
   data=$1
   shift
 fi
+if [ ! -r "$data" ]; then
+  echo "fit_weights.sh: cannot read $data"
+  exit 1
+fi
 build=$root/build-fit
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVRIK_VARIANTS=64-popcnt \
   -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF > /dev/null
 cmake --build "$build" -j4 --target tavrik-fit > /dev/null
-gunzip -c "$data" | "$build/tavrik-fit" --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
+# A failed fit leaves no weights behind for the rewrite below to take.
+rm -f "$build/fitted-weights.txt"
+# The built-in defaults are this fit: it starts from the hand-drawn tables of
+# tools/fit_start_weights.txt and is pulled toward them, on the quiescence
+# leaves of the positions, with each piece-square table's mean and the
+# mirror symmetry of the files kept.
+gunzip -c "$data" | "$build/tavrik-fit" --start "$root/tools/fit_start_weights.txt" --leaves --keep-material \
+  --mirror-files --l2 1e-9 --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
 
 # Each fitted line replaces the values of its parameter in the list's row,
 # written in the list's layout: square tables eight to a line, other tables
