@@ -82,7 +82,7 @@ TEST_F(WeightsTest, DefaultsHoldTheGivenValues) {
     for (size_t i = 0; i < row.values.size(); ++i)
       EXPECT_EQ(entry(row.name, row.first + int(i)), row.values[i]) << row.name << "[" << row.first + int(i) << "]";
 
-  // Rows that hold 0 by design: ranks 2 and 1 of the outpost and doubled
+  // Rows that always hold 0: ranks 2 and 1 of the outpost and doubled
   // terms, ranks 7 and 4 of PawnFence, rank 7 of PawnBackwards.
   struct ZeroRows {
     const char* term;
