@@ -10,8 +10,9 @@
 // the next, it is lower * (upper / lower) ^ f. Up to 1900 that is 76 Elo
 // per doubling, a least-squares fit of games at 10+0.1 against a rated
 // ladder at budgets from 300 to 128,000 nodes; above it 120, as games at
-// 243,000 nodes measured; MAX_ELO is below the engine's full strength on
-// that ladder at that clock (see the README).
+// 243,000 nodes measured. MAX_ELO is the highest point the games support:
+// the budget of 2200 measured only about 2070 against the ladder's 2200
+// (see the README).
 struct StrengthPoint {
   int32_t elo;
   double nodes;
@@ -20,7 +21,7 @@ struct StrengthPoint {
 constexpr StrengthPoint STRENGTH_POINTS[] = {
     {1350, 260},
     {1900, 39217},
-    {2200, 221845},
+    {2100, 124507},
 };
 
 constexpr int32_t MIN_ELO = STRENGTH_POINTS[0].elo;

@@ -55,7 +55,7 @@ TEST_F(StrengthLimit, SearchEndsAtTheBudgetOfItsElo) {
   const Case cases[] = {
       {"UCI_Elo value 1350", "go wtime 60000 btime 60000", MIN_ELO},
       {"UCI_Elo value 2000", "go depth 60", 2000},
-      {"UCI_Elo value 2200", "go nodes 50000000", MAX_ELO},
+      {"UCI_Elo value 2100", "go nodes 50000000", MAX_ELO},
       {"Threads value 3", "go wtime 60000 btime 60000 winc 1000 binc 1000", MAX_ELO},
       {"Skill Level value 1", "go movetime 60000", MAX_ELO},
       {"UCI_Elo value 0", "go depth 60", MIN_ELO},
@@ -74,7 +74,7 @@ TEST_F(StrengthLimit, SearchEndsAtTheBudgetOfItsElo) {
 // The budget only shortens a search: a smaller node or depth limit still
 // ends it first.
 TEST_F(StrengthLimit, SmallerLimitsStillApply) {
-  engine.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2200\n");
+  engine.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2100\n");
   const Result few = search("go nodes 3000");
   EXPECT_GE(few.nodes, 3000u);
   EXPECT_LE(few.nodes, 3010u);
