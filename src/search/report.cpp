@@ -61,8 +61,6 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
   if (silent(main)) return;
   InfoLine info;
   info.elapsed = elapsedMs(main);
-  // Aspiration failures are shown only in searches long enough to watch.
-  if (*bound && info.elapsed < REPORT_DELAY_MS) return;
   info.depth = depth;
   info.selDepth = main.selDepth;
   info.score = score;
@@ -74,6 +72,11 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
   info.best = best;
   info.multiPv = multiPv;
   printLine(formatInfo(info));
+}
+
+void reportFailedAspiration(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength,
+                            Move best, int multiPv) {
+  if (elapsedMs(main) >= REPORT_DELAY_MS) reportResult(main, depth, score, bound, pv, pvLength, best, multiPv);
 }
 
 void reportLines(Searcher& main, int finished, int lineCount, int shownDepth) {

@@ -27,10 +27,15 @@ struct InfoLine {
 std::string formatInfo(const InfoLine& info);
 
 // The lines the main search prints as it goes, none when it is silent. A
-// result of an iteration, or of an aspiration search that failed (bound),
-// with the totals of every thread; multiPv numbers the line (0: no number).
+// result of an iteration, or the last line on a stop (bound: "" or the
+// bound it holds), with the totals of every thread; multiPv numbers the
+// line (0: no number).
 void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best,
                   int multiPv);
+// An aspiration search that failed (bound): shown like a result, but only
+// in searches long enough to watch.
+void reportFailedAspiration(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength,
+                            Move best, int multiPv);
 // With several lines: every line so far, the finished ones of the iteration
 // being searched first, then those of the last finished iteration (at
 // shownDepth) that head none of them.

@@ -232,12 +232,12 @@ void think(Searcher& s, SearchAnswer& answer) {
         int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
         if (score <= alpha) {
           if (s.isMain)
-            reportResult(s, s.rootDepth, score, " upperbound", s.pv[0], s.pvLength[0], line.moves[0], number);
+            reportFailedAspiration(s, s.rootDepth, score, " upperbound", s.pv[0], s.pvLength[0], line.moves[0], number);
           beta = (alpha + beta) / 2;
           alpha = std::max(score - widened, -MATE_SCORE);
         } else if (score >= beta) {
           if (s.isMain)
-            reportResult(s, s.rootDepth, score, " lowerbound", s.pv[0], s.pvLength[0], line.moves[0], number);
+            reportFailedAspiration(s, s.rootDepth, score, " lowerbound", s.pv[0], s.pvLength[0], line.moves[0], number);
           beta = std::min(score + widened, MATE_SCORE);
         } else {
           break;

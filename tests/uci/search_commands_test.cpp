@@ -363,6 +363,27 @@ TEST_F(SearchCommands, MateScoreAndMove) {
   EXPECT_EQ(lines[3], "bestmove e1e8");
 }
 
+// A search cut by its node limit, in the first second as much as later,
+// ends on a line whose variation starts with the move it answers: the last
+// finished iteration, or the cut one's fail-high that found a better move.
+// The limits sweep through the iterations so that some cut a fail-high.
+TEST_F(SearchCommands, CutSearchEndsOnALineThatPlaysItsAnswer) {
+  for (const char* position : {"startpos", "startpos moves e2e4 c7c5 g1f3"}) {
+    for (int nodes = 2000; nodes <= 80000; nodes += 2500) {
+      engine.send(std::string("ucinewgame\nposition ") + position + "\ngo nodes " + std::to_string(nodes) + "\n");
+      auto lines = engine.readUntil("bestmove");
+      ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << position << ", " << nodes << " nodes";
+      const std::string answer = lines.back().substr(9, lines.back().find(' ', 9) - 9);
+      auto last = std::find_if(lines.rbegin(), lines.rend(),
+                               [](const std::string& l) { return l.find(" pv ") != std::string::npos; });
+      ASSERT_NE(last, lines.rend()) << position << ", " << nodes << " nodes";
+      std::string first;
+      std::istringstream(last->substr(last->find(" pv ") + 4)) >> first;
+      EXPECT_EQ(first, answer) << position << ", " << nodes << " nodes: " << *last;
+    }
+  }
+}
+
 // A new game forgets the table and the histories: the same search after it
 // gives the same lines, node counts included.
 TEST_F(SearchCommands, SearchAfterUcinewgameIsReproducible) {
