@@ -100,31 +100,36 @@ std::optional<double> totalError(TuneDriver& driver, double K) {
 
 // Nested grid search for the logistic scale: -10 to 10 in steps of 1, then
 // each pass a band of one earlier step either side of the best value in
-// steps a tenth as large. Ties move K to the later value.
+// steps a tenth as large. Ties move K to the later value. The best value is
+// kept apart from the band's start: a band's grid, added up step by step,
+// can miss the best value by a rounding, and then every point of the band
+// lies above the best error and the best value stays. The result is the best
+// value less the last step, the start of the band that would come next.
 std::optional<double> fitLogisticScale(const std::function<std::optional<double>(double)>& errorAt) {
-  double K = -10;
-  std::optional<double> E = errorAt(K);
+  double best = -10;
+  std::optional<double> E = errorAt(best);
   if (!E) return std::nullopt;
+  double from = best;
   double step = 1;
   double upper = 10;
   for (int pass = 0; pass < 10; ++pass) {
-    for (double k = K - step; k < upper;) {
+    for (double k = from - step; k < upper;) {
       k += step;
       std::optional<double> e = errorAt(k);
       if (!e) return std::nullopt;
       if (*e <= *E) {
         E = e;
-        K = k;
+        best = k;
       }
     }
     char line[64];
-    std::snprintf(line, sizeof line, "K = %f E = %f", K, *E);
+    std::snprintf(line, sizeof line, "K = %f E = %f", best, *E);
     printLine(line);
-    upper = K + step;
-    K -= step;
+    upper = best + step;
+    from = best - step;
     step /= 10;
   }
-  return K;
+  return from;
 }
 
 // Copies the text of a file into a new one; a source that does not open

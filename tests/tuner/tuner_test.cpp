@@ -1,6 +1,9 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,34 @@ TEST_F(TunerTest, ProgressLineLayout) {
         captureStdout([&] { printTuneProgress(c.startError, c.newError, c.seconds, c.index, c.epoch, c.value); });
     EXPECT_EQ(output, c.line);
   }
+}
+
+// The scale search ends one last step (1e-9) below the best value, and
+// prints the best value with its error after every pass. A minimum on a
+// grid point of the first pass is the hard case: the later bands, added up
+// step by step, miss it by a rounding and find nothing as good.
+TEST_F(TunerTest, LogisticScaleSearchEndsAtTheMinimumOfTheError) {
+  for (double minimum : {1.0, -3.0, 1.2345678, 9.87654321}) {
+    std::optional<double> K;
+    const std::string output = captureStdout(
+        [&] { K = fitLogisticScale([&](double k) { return std::optional<double>((k - minimum) * (k - minimum)); }); });
+    ASSERT_TRUE(K.has_value());
+    EXPECT_NEAR(*K, minimum, 1e-8) << "minimum " << minimum;
+    std::istringstream lines(output);
+    std::string line, last;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      last = line;
+    }
+    EXPECT_EQ(count, 10) << "minimum " << minimum;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "K = %f E = %f", minimum, 0.0);
+    EXPECT_EQ(last, expected) << "minimum " << minimum;
+  }
+  int calls = 0;
+  EXPECT_FALSE(fitLogisticScale([&](double) { return ++calls < 5 ? std::optional<double>(1.0) : std::nullopt; }));
+  EXPECT_EQ(calls, 5);
 }
 
 TEST_F(TunerTest, TotalErrorSharesEqualSlicesAndLeavesTheRemainderOut) {
