@@ -1,23 +1,30 @@
 #!/bin/sh
-# Fits the evaluation's free default weights to the training positions and
+# Fits the evaluation's free default weights to labelled positions and
 # writes them into the weight list src/eval/weights.def, where git diff shows what
 # moved; a fit is kept only if the build with it wins games.
 #
-#   tools/fit_weights.sh [POSITIONS.fen.gz] [tavrik-fit options]
+#   tools/fit_weights.sh [POSITIONS.fen.gz...] [tavrik-fit options]
 #
-# The positions default to ../shared/data/positions-train.fen.gz beside the
-# repository; the fitter and its report go to build-fit/.
+# The positions default to the training file ../shared/data/positions-train.fen.gz
+# and the self-play positions ../selfplay-positions.fen.gz beside the
+# repository (made by tools/selfplay_data.sh); the fitter and its report go to
+# build-fit/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-data=$root/../shared/data/positions-train.fen.gz
-if [ $# -gt 0 ]; then
-  data=$1
+data=""
+while [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; do
+  data="$data $1"
   shift
+done
+if [ -z "$data" ]; then
+  data="$root/../shared/data/positions-train.fen.gz $root/../selfplay-positions.fen.gz"
 fi
-if [ ! -r "$data" ]; then
-  echo "fit_weights.sh: cannot read $data"
-  exit 1
-fi
+for file in $data; do
+  if [ ! -r "$file" ]; then
+    echo "fit_weights.sh: cannot read $file"
+    exit 1
+  fi
+done
 build=$root/build-fit
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVRIK_VARIANTS=64-popcnt \
   -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF > /dev/null
@@ -28,8 +35,8 @@ rm -f "$build/fitted-weights.txt"
 # tools/fit_start_weights.txt and is pulled toward them, on the quiescence
 # leaves of the positions, with each piece-square table's mean and the
 # mirror symmetry of the files kept.
-gunzip -c "$data" | "$build/tavrik-fit" --start "$root/tools/fit_start_weights.txt" --leaves --keep-material \
-  --mirror-files --l2 1e-9 --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
+gunzip -c $data | "$build/tavrik-fit" --start "$root/tools/fit_start_weights.txt" --leaves --keep-material \
+  --mirror-files --l2 3e-10 --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
 
 # Each fitted line replaces the values of its parameter in the list's row,
 # written in the list's layout: square tables eight to a line, other tables
