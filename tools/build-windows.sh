@@ -5,7 +5,8 @@
 # compiler, dpkg-dev and the Linux build's Fathom prober, whose version the
 # Windows prober copies. That prober is built from Debian's own source
 # package; apt fetches it through a source list and state of this script's
-# own under build-windows/, leaving the machine's apt set-up as it is.
+# own under build-windows/, leaving the machine's apt set-up as it is. JOBS
+# sets how many compile at once (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$PWD/build-windows
@@ -52,4 +53,4 @@ fi
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF \
   -DFATHOM_INCLUDE_DIR="$fathom/include" -DFATHOM_LIBRARY="$fathom/lib/libfathom.a" >/dev/null
-cmake --build "$out" -j"$(nproc)" --target tavrik-64 tavrik-64-popcnt tavrik-64-bmi2
+cmake --build "$out" -j"${JOBS:-$(nproc)}" --target tavrik-64 tavrik-64-popcnt tavrik-64-bmi2
