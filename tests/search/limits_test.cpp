@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: the stop check reads flags that other threads set.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: the search reads the stop flags and the table that threads share.
 #include <gtest/gtest.h>
 
 #include <algorithm>

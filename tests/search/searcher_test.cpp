@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: helper threads search beside the main one.
 #include <memory>
 #include <string>
 

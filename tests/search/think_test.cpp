@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: a search as the search thread runs it, with the shared table and flags.
 #include <filesystem>
 #include <memory>
 #include <sstream>

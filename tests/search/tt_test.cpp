@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: worker threads clear the table.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: probes take the lock that the search threads share.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: the fitter splits its work over worker threads.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: an engine process reads commands while it searches.
 #include <memory>
 #include <sstream>
 #include <string>

@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: an engine process searches several lines with helpers.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>

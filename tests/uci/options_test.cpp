@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: an engine process applies options to its helpers.
 #include <filesystem>
 #include <fstream>
 #include <memory>

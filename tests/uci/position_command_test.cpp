@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: an engine process sets up the positions of its helpers.
 #include <memory>
 #include <string>
 

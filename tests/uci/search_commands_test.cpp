@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: commands arrive during searches.
 #include <algorithm>
 #include <chrono>
 #include <sstream>

@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: an engine process probes tablebases while it searches.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

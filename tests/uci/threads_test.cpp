@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: engine processes search with helper threads.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
