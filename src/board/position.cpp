@@ -284,10 +284,6 @@ inline bool attackedBy(const Position& pos, Square s, Color by) {
 
 }  // namespace
 
-void putPiece(Position& pos, Square s, Piece code) { addPiece(pos, s, code); }
-
-void removePiece(Position& pos, Square s) { takePiece(pos, s); }
-
 bool setFen(Position& pos, const std::string& fen) {
   FenState st{};
   st.epSquare = NO_SQUARE;

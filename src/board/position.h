@@ -83,9 +83,6 @@ struct Position {
 bool setFen(Position& pos, const std::string& fen);
 void setStartPosition(Position& pos);
 
-void putPiece(Position& pos, Square s, Piece code);
-void removePiece(Position& pos, Square s);
-
 // Makes a pseudo-legal move; returns false (position unchanged) when it would
 // leave the mover's king attacked.
 bool makeMove(Position& pos, Move m);
