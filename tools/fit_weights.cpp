@@ -3,7 +3,11 @@
 //   gunzip -c positions-train.fen.gz | tavrik-fit [options]   (--help lists them)
 //
 // Reads labelled positions in the tuner's format from standard input and
-// keeps every tenth aside to measure on. The evaluation of every other
+// keeps a tenth aside to measure on: a tenth of the games, whole, for the
+// lines that name their game, and of the other lines every tenth (or, with
+// --split-by-game, a tenth of the games pieced together from them). The
+// report gives the held-out error of the named games apart, the one figure
+// that no position of a fitted game favours. The evaluation of every other
 // position is traced once and turned into a sparse linear form over the
 // weights. After fitting the logistic scale K as the "tune" command does, the
 // free weights descend by Adam over the full training set, on several
@@ -432,6 +436,19 @@ double whiteRowScore(const FitRow& row, const FitData& data, const std::vector<d
   return score;
 }
 
+size_t countNamed(const std::vector<FitPosition>& positions) {
+  return size_t(std::count_if(positions.begin(), positions.end(),
+                              [](const FitPosition& p) { return p.labelled.game != NO_GAME; }));
+}
+
+size_t countGames(const std::vector<FitPosition>& positions) {
+  std::vector<uint32_t> games;
+  for (const FitPosition& p : positions)
+    if (p.labelled.game != NO_GAME) games.push_back(p.labelled.game);
+  std::sort(games.begin(), games.end());
+  return size_t(std::unique(games.begin(), games.end()) - games.begin());
+}
+
 double logistic(double K, double score) { return 1.0 / (1.0 + std::exp(-K * score * LN10 / 400)); }
 
 // Evaluates positions with the installed tables; White's point of view.
@@ -447,18 +464,22 @@ std::vector<int> exactScores(const std::vector<FitPosition>& positions, int thre
   return scores;
 }
 
+// The mean squared error over the positions, or with namedOnly over those
+// whose line names their game.
 double meanSquaredError(const std::vector<FitPosition>& positions, const std::vector<int>& scores, double K,
-                        int threads) {
+                        int threads, bool namedOnly = false) {
   std::vector<double> sums(CHUNKS, 0);
   forChunks(threads, positions.size(), [&](int chunk, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
+      if (namedOnly && positions[i].labelled.game == NO_GAME) continue;
       const double diff = positions[i].labelled.result - logistic(K, scores[i]);
       sums[size_t(chunk)] += diff * diff;
     }
   });
   double sum = 0;
   for (double s : sums) sum += s;
-  return positions.empty() ? 0 : sum / double(positions.size());
+  const size_t count = namedOnly ? countNamed(positions) : positions.size();
+  return count == 0 ? 0 : sum / double(count);
 }
 
 // What the engine's quiescence search makes of one position, from the side
@@ -649,10 +670,10 @@ std::vector<uint32_t> gamePieces(const std::vector<TuningPosition>& all, int thr
   return piece;
 }
 
-// Whether a piece of a game is held out: a fixed mix of its name, so the
-// split does not follow the file's order.
-bool heldOutPiece(uint32_t piece) {
-  uint64_t x = piece + 0x9e3779b97f4a7c15ull;
+// Whether a game, or a piece of one, is held out: a fixed mix of its id or
+// name, so the split does not follow the file's order.
+bool heldOutGame(uint32_t game) {
+  uint64_t x = game + 0x9e3779b97f4a7c15ull;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
   x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
   return (x ^ (x >> 31)) % HOLDOUT_EVERY == HOLDOUT_EVERY - 1;
@@ -924,12 +945,16 @@ int main(int argc, char** argv) {
       print("games pieced together: %zu pieces, %.1f positions each, the largest %u (%.1f s)", count,
             double(all.size()) / double(count), *std::max_element(size.begin(), size.end()), secondsSince(joinStart));
     }
+    // A position whose line names its game goes with its whole game.
     for (size_t i = 0; i < all.size(); ++i) {
-      const bool out = options.splitByGame ? heldOutPiece(pieces[i]) : i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1;
+      const bool out = all[i].game != NO_GAME ? heldOutGame(all[i].game)
+                       : options.splitByGame  ? heldOutGame(pieces[i])
+                                              : i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1;
       (out ? heldOut : training).push_back(FitPosition{all[i]});
     }
   }
-  print("positions: %zu training, %zu held out (%.1f s)", training.size(), heldOut.size(), secondsSince(start));
+  print("positions: %zu training, %zu held out, %zu of them from %zu named games (%.1f s)", training.size(),
+        heldOut.size(), countNamed(heldOut), countGames(heldOut), secondsSince(start));
   if (options.quietOnly || options.leaves) {
     const auto resolveStart = std::chrono::steady_clock::now();
     const size_t total = training.size() + heldOut.size();
@@ -979,8 +1004,9 @@ int main(int argc, char** argv) {
   const std::vector<int32_t> defaults = Weights;
   const std::vector<int> heldOutScores = exactScores(heldOut, options.threads);
   const double heldOutBefore = meanSquaredError(heldOut, heldOutScores, K, options.threads);
-  print("K = %.6f; mean squared error before: training %.6f, held out %.6f", K,
-        meanSquaredError(training, trainingScores, K, options.threads), heldOutBefore);
+  const double namedBefore = meanSquaredError(heldOut, heldOutScores, K, options.threads, true);
+  print("K = %.6f; mean squared error before: training %.6f, held out %.6f, held-out named games %.6f", K,
+        meanSquaredError(training, trainingScores, K, options.threads), heldOutBefore, namedBefore);
 
   std::vector<double> w(defaults.begin(), defaults.end());
   // With --mirror-files a free square and its mirror across the d/e line
@@ -1088,9 +1114,13 @@ int main(int argc, char** argv) {
   const std::vector<int> trainingAfter = exactScores(training, options.threads);
   const std::vector<int> heldOutAfter = exactScores(heldOut, options.threads);
   const double heldOutError = meanSquaredError(heldOut, heldOutAfter, K, options.threads);
-  print("mean squared error after, K = %.6f: training %.6f, held out %.6f (%+.2f%%)", K,
-        meanSquaredError(training, trainingAfter, K, options.threads), heldOutError,
-        100 * (heldOutError - heldOutBefore) / heldOutBefore);
+  const double namedAfter = meanSquaredError(heldOut, heldOutAfter, K, options.threads, true);
+  print(
+      "mean squared error after, K = %.6f: training %.6f, held out %.6f (%+.2f%%), held-out named games %.6f "
+      "(%+.2f%%)",
+      K, meanSquaredError(training, trainingAfter, K, options.threads), heldOutError,
+      100 * (heldOutError - heldOutBefore) / heldOutBefore, namedAfter,
+      namedBefore > 0 ? 100 * (namedAfter - namedBefore) / namedBefore : 0.0);
   // The search's margins are set for the evaluation's present scale: how
   // far the fit moved it, as the mean size of the held-out evaluations and
   // the piece-square tables' means over the positions their free entries

@@ -27,6 +27,17 @@ void dropRepeatedFens(std::vector<TuningPosition>& positions) {
   positions.resize(kept);
 }
 
+// A game id: decimal digits below NO_GAME, ended by the text's end or a
+// space.
+bool readGame(const char* text, uint32_t& game) {
+  uint64_t value = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9' && value < NO_GAME; ++p) value = value * 10 + uint64_t(*p - '0');
+  if (p == text || value >= NO_GAME || (*p != '\0' && *p != ' ')) return false;
+  game = uint32_t(value);
+  return true;
+}
+
 }  // namespace
 
 // The FEN is not checked here: a worker finds a bad one when it sets the
@@ -43,14 +54,23 @@ bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& position
       default: printLine("invalid string: " + line); return false;
     }
 
-    const size_t fenLength = line.size() > 2 ? line.size() - 2 : 0;
+    TuningPosition entry{};
+    size_t fenEnd = line.size();
+    const size_t tag = line.find(" # ", 2);
+    if (tag != std::string::npos) {
+      fenEnd = tag;
+      if (!readGame(line.c_str() + tag + 3, entry.game)) {
+        printLine("invalid string: " + line);
+        return false;
+      }
+    }
+    const size_t fenLength = fenEnd > 2 ? fenEnd - 2 : 0;
     if (fenLength >= sizeof(TuningPosition::fen)) {
       printLine("invalid length: " + std::to_string(fenLength));
       return false;
     }
-    TuningPosition entry{};
     entry.result = result;
-    std::memcpy(entry.fen, line.data() + line.size() - fenLength, fenLength);
+    std::memcpy(entry.fen, line.data() + fenEnd - fenLength, fenLength);
     positions.push_back(entry);
   }
   dropRepeatedFens(positions);

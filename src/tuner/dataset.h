@@ -5,19 +5,26 @@
 #include <istream>
 #include <vector>
 
-// One labelled position: the game result from White's view and its FEN
-// (at most 127 characters, zero-terminated), a fixed-size record so shares
-// copy as plain blocks.
+// The game of a position whose line names none.
+constexpr uint32_t NO_GAME = UINT32_MAX;
+
+// One labelled position: the game result from White's view, its FEN (at
+// most 127 characters, zero-terminated) and the id of the game it comes
+// from, a fixed-size record so shares copy as plain blocks.
 struct TuningPosition {
   double result;
   char fen[128];
+  uint32_t game = NO_GAME;
 };
 
 // Reads labelled lines from in into positions, in order and without repeated
 // FEN texts, until the end of in or until maxLines lines have been read.
 // Each line is a result character ('1', '=' or '0'), a separator and the FEN
-// text. A line with a bad result character ("invalid string: ") or an
-// over-long FEN ("invalid length: ") is reported and ends the read with false.
+// text, optionally followed by " # ", the game's id (below NO_GAME) and
+// anything after a space (self-play files carry the search score there). A
+// line with a bad result character or a bad game id ("invalid string: ") or
+// an over-long FEN ("invalid length: ") is reported and ends the read with
+// false. Repeated FEN texts are compared without the game part.
 bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& positions, size_t maxLines = SIZE_MAX);
 
 // Reads "positions.fen" from the current directory; a missing file gives no

@@ -12,6 +12,7 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 struct Entry {
   double result;
   std::string fen;
+  uint32_t game = NO_GAME;
 };
 
 struct LoadCase {
@@ -44,6 +45,17 @@ TEST_F(DatasetTest, LinesBecomeLabelledPositionsInFileOrder) {
       {"result alone gives an empty FEN", "1\n0 \n", true, "", {{1.0, ""}}},
       {"separator is not examined", std::string("=x") + START + "\n", true, "", {{0.5, START}}},
       {"127 characters fit", "0 " + fen127 + "\n", true, "", {{0.0, fen127}}},
+      {"game id and score after the FEN",
+       std::string("1 ") + START + " # 17 -35\n= 8/8/8/8/8/8/8/K1k5 w - - 0 1 # 4294967294\n",
+       true,
+       "",
+       {{1.0, START, 17}, {0.5, "8/8/8/8/8/8/8/K1k5 w - - 0 1", 4294967294u}}},
+      {"a FEN repeated in another game keeps the first game",
+       std::string("1 ") + START + " # 3 10\n0 " + START + " # 4 5\n",
+       true,
+       "",
+       {{1.0, START, 3}}},
+      {"127 characters fit before the game id", "0 " + fen127 + " # 0 1\n", true, "", {{0.0, fen127, 0}}},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,6 +69,7 @@ TEST_F(DatasetTest, LinesBecomeLabelledPositionsInFileOrder) {
     for (size_t i = 0; i < positions.size(); ++i) {
       EXPECT_EQ(positions[i].result, c.entries[i].result) << "entry " << i;
       EXPECT_EQ(std::string(positions[i].fen), c.entries[i].fen) << "entry " << i;
+      EXPECT_EQ(positions[i].game, c.entries[i].game) << "entry " << i;
     }
   }
 }
@@ -88,7 +101,7 @@ TEST_F(DatasetTest, MissingFileGivesNoPositionsAndNoOutput) {
 
 TEST_F(DatasetTest, MalformedLinesStopTheReadWithTheirMessage) {
   const std::string good = std::string("= ") + START + "\n";
-  const std::vector<LoadCase> cases = {
+  std::vector<LoadCase> cases = {
       {"result 2", good + "2 " + START + "\n" + good, false, "invalid string: 2 " + std::string(START) + "\n", {}},
       {"result w", "w " + std::string(START) + "\n", false, "invalid string: w " + std::string(START) + "\n", {}},
       {"leading space",
@@ -99,7 +112,15 @@ TEST_F(DatasetTest, MalformedLinesStopTheReadWithTheirMessage) {
       {"empty line", good + "\n" + good, false, "invalid string: \n", {}},
       {"128 characters", good + "1 " + std::string(128, 'x') + "\n", false, "invalid length: 128\n", {}},
       {"200 characters", "0 " + std::string(200, 'x') + "\n", false, "invalid length: 200\n", {}},
+      {"128 characters before the game id",
+       "0 " + std::string(128, 'x') + " # 1\n",
+       false,
+       "invalid length: 128\n",
+       {}},
   };
+  for (const char* tag : {" # ", " # x", " # 12x 3", " # -1", " # 4294967295", " # 99999999999999999999"})
+    cases.push_back(
+        {tag, good + "1 " + START + tag + "\n", false, "invalid string: 1 " + std::string(START) + tag + "\n", {}});
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile("positions.fen", c.file);
