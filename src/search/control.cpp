@@ -105,7 +105,7 @@ void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const Search
   main.startTime.store(nowMs(), std::memory_order_relaxed);
   main.flags.store((ponder || limits.infinite) ? FLAG_INFINITE : FLAG_TIMED, std::memory_order_relaxed);
   main.thread.handedSearch = true;
-  main.thread.handedUntilStop = limits.infinite || limits.mateIn != 0;
+  main.thread.handedUntilStop = endsOnlyOnStop(limits);
   main.thread.handedPonder = ponder;
   if (!main.thread.start(std::move(idle), [&main] { runSearch(main); }))
     printLine("Fatal error: unable to start the search thread");

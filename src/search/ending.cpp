@@ -29,13 +29,12 @@ bool checkStop(Searcher& s) {
     s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
     return true;
   }
-  // A node limit counts this Searcher's own nodes; the clock is not read.
-  // A ponder search keeps the limits of its go command, which apply only
-  // once ponderhit has turned FLAG_INFINITE into FLAG_TIMED.
-  if (!(f & FLAG_INFINITE) && !l.infinite && l.depthLimit == 0 && l.nodeLimit != 0) {
-    if (s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit) s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
-    return searchEnding(s);
-  }
+  // The go command's limits apply together; a ponder search keeps them for
+  // the timed search that ponderhit turns it into, when FLAG_INFINITE goes.
+  // A node limit counts this Searcher's own nodes.
+  const bool limitsApply = !(f & FLAG_INFINITE) && !l.infinite;
+  if (limitsApply && l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit)
+    s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
 
   // The clock is read once every STOP_CHECK_INTERVAL calls, and on the first
   // call of a search because the counter starts one short of it.
@@ -43,8 +42,7 @@ bool checkStop(Searcher& s) {
   if (s.checkCounter == 0) {
     uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
     if (s.isMain) reportProgress(s, elapsed);
-    bool clockLimited = !l.infinite && l.depthLimit == 0 && l.nodeLimit == 0 && l.mateIn == 0;
-    if ((s.flags.load(std::memory_order_relaxed) & FLAG_TIMED) && clockLimited && elapsed >= l.hardTime)
+    if ((f & FLAG_TIMED) && limitsApply && l.timed && elapsed >= l.hardTime)
       s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
   }
   return searchEnding(s);
@@ -67,17 +65,14 @@ void applyScoreDrop(Searcher& s, int score) {
 
 bool iterationShouldStop(Searcher& s) {
   const SearchLimits& l = s.limits;
-  bool stop;
-  if (l.infinite || (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE))
-    stop = false;
-  else if (l.mateIn != 0 && l.lastScore >= MATE_SCORE - int(2 * std::min(l.mateIn, uint32_t(MAX_PLY)) - 1))
-    stop = true;  // a mate in mateIn moves or less
-  else if (l.depthLimit != 0)
-    stop = s.rootDepth >= l.depthLimit;
-  else if (l.nodeLimit == 0 && l.mateIn == 0)
-    stop = nowMs() - s.startTime.load(std::memory_order_relaxed) >= l.softTime;
-  else
-    stop = false;
+  if (l.infinite || (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE)) return false;
+  const bool mateFound =
+      l.mateIn != 0 && l.lastScore >= MATE_SCORE - int(2 * std::min(l.mateIn, uint32_t(MAX_PLY)) - 1);
+  const bool depthReached = l.depthLimit != 0 && s.rootDepth >= l.depthLimit;
+  // A spent node limit starts no iteration whose root node it cannot pay.
+  const bool nodesSpent = l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit;
+  const bool timeSpent = l.timed && nowMs() - s.startTime.load(std::memory_order_relaxed) >= l.softTime;
+  const bool stop = mateFound || depthReached || nodesSpent || timeSpent;
   if (stop) s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
   return stop;
 }

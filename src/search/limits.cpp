@@ -34,8 +34,10 @@ constexpr uint32_t SUDDEN_DEATH_DIVISOR = 10;
 constexpr uint32_t SUDDEN_DEATH_SOFT_DIVISOR = 4;
 constexpr double MOVES_TO_GO_STRETCH = 1.5;
 
-void computeBudgets(SearchLimits& l) {
-  if (l.moveTime != 0) {
+// The budgets of the clock; a movetime beside it caps both, a movetime
+// alone is both.
+void computeBudgets(SearchLimits& l, bool clockGiven) {
+  if (!clockGiven) {
     l.hardTime = l.softTime = l.moveTime;
     return;
   }
@@ -66,6 +68,10 @@ void computeBudgets(SearchLimits& l) {
   }
   l.hardTime = std::min(l.hardTime, mostForTheMove);
   l.softTime = std::min(l.softTime, l.hardTime);
+  if (l.moveTime != 0) {
+    l.hardTime = std::min(l.hardTime, l.moveTime);
+    l.softTime = std::min(l.softTime, l.moveTime);
+  }
 }
 
 }  // namespace
@@ -75,34 +81,34 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
   limits = SearchLimits{};
   // A go with no limit at all searches until stop, like an infinite one.
   bool limited = false;
+  bool clockGiven = false;
   for (size_t i = 1; i < tokens.size(); ++i) {
     const std::string& word = tokens[i];
     if (word == "infinite") {
       limits.infinite = true;
-      break;
+      continue;
     }
-    bool ownIncrement = (word == "winc" && whiteToMove) || (word == "binc" && !whiteToMove);
-    bool takesValue = ownIncrement || word == "depth" || word == "nodes" || word == "movetime" || word == "movestogo" ||
-                      word == "wtime" || word == "btime" || word == "mate";
-    limited = limited || takesValue || word == "winc" || word == "binc";
+    const bool anyIncrement = word == "winc" || word == "binc";
+    const bool ownIncrement = anyIncrement && (word == "winc") == whiteToMove;
+    const bool clockWord = anyIncrement || word == "wtime" || word == "btime" || word == "movestogo";
+    const bool takesValue = (clockWord && !anyIncrement) || ownIncrement || word == "depth" || word == "nodes" ||
+                            word == "movetime" || word == "mate";
+    limited = limited || clockWord || takesValue;
+    clockGiven = clockGiven || clockWord;
+    // The other side's increment is skipped; its value is skipped as an
+    // unknown word.
     if (!takesValue) continue;
     if (i + 1 >= tokens.size()) return false;
     const std::string& value = tokens[++i];
 
-    // depth, nodes and movetime end the walk: later words are not read.
     if (word == "depth") {
       limits.depthLimit = parseInt(value);
-      break;
-    }
-    if (word == "nodes") {
+    } else if (word == "nodes") {
       limits.nodeLimit = readCount(value);
-      break;
-    }
-    if (word == "movetime") {
+    } else if (word == "movetime") {
       limits.moveTime = readCount(value);
-      break;
-    }
-    if (word == "mate") {
+      limits.timed = true;
+    } else if (word == "mate") {
       limits.mateIn = readCount(value);
     } else if (word == "movestogo") {
       limits.movesToGo = readCount(value);
@@ -114,9 +120,15 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
       limits.opponentTime = readCount(value);
     }
   }
+  if (limits.infinite) {
+    limits = SearchLimits{};
+    limits.infinite = true;
+    return true;
+  }
   if (!limited) limits.infinite = true;
+  limits.timed = limits.timed || clockGiven;
   // The time the GUI and the pipe lose on every move is off the clock.
   limits.timeLeft -= std::min(limits.timeLeft, moveOverhead);
-  computeBudgets(limits);
+  computeBudgets(limits, clockGiven);
   return true;
 }

@@ -6,10 +6,16 @@
 
 #include "board/types.h"
 
+// Every limit a go command gives applies together with the others, and the
+// search ends at the first one reached: the time budgets (when a clock or a
+// movetime was given), the depth, the nodes and the mate distance.
 struct SearchLimits {
   uint32_t softTime = 1000;
   uint32_t hardTime = 1000;
   bool infinite = false;
+  // A clock word (wtime, btime, winc, binc, movestogo) or movetime was given:
+  // the time budgets end the search.
+  bool timed = false;
   uint32_t moveTime = 0;
   uint32_t increment = 0;
   uint32_t movesToGo = 0;
@@ -29,6 +35,12 @@ struct SearchLimits {
   Move searchMoves[MAX_MOVES];
 };
 
+// True when only a stop can end a search under these limits: infinite, or a
+// mate search with no other limit beside it.
+inline bool endsOnlyOnStop(const SearchLimits& limits) {
+  return limits.infinite || (limits.mateIn != 0 && !limits.timed && limits.depthLimit == 0 && limits.nodeLimit == 0);
+}
+
 // True when the root may search the move under these limits.
 inline bool rootMayTry(const SearchLimits& limits, Move m) {
   if (limits.searchMoveCount == 0) return true;
@@ -43,7 +55,8 @@ extern SearchLimits goLimits;
 
 // Fills the record from the tokens of a go command (tokens[0] = "go") and
 // computes the time budgets, with moveOverhead ms taken off the clock first;
-// false when a value-taking word has no value. The moves of "searchmoves"
-// need the position: the go command reads them.
+// false when a value-taking word has no value. Words may come in any order;
+// "infinite" sets every other limit aside. The moves of "searchmoves" need
+// the position: the go command reads them.
 bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens, bool whiteToMove,
                    uint32_t moveOverhead = 0);

@@ -35,8 +35,12 @@ TEST(GoLimits, ClockBudgets) {
       {"go", 0, 0},
       // Two or more moves to go never plan beyond the clock that is left.
       {"go wtime 1000 winc 3000 movestogo 2", 900, 450},
-      // Movetime overrides the clock; 0 means it was not given.
+      // A movetime caps both budgets of the clock, and is both alone; 0
+      // means it was not given.
       {"go wtime 60000 movetime 500", 500, 500},
+      {"go wtime 60000 movetime 3000", 3000, 1497},
+      {"go wtime 1000 movetime 3000", 90, 22},
+      {"go movetime 3000", 3000, 3000},
       {"go wtime 60000 btime 60000 winc 1000 movetime 0", 6490, 1622},
       // Black to move reads btime and binc; White's increment is skipped.
       {"go wtime 5000 btime 60000 winc 9000 binc 1000", 6490, 1622},
@@ -90,7 +94,7 @@ TEST(GoLimits, MoveOverheadComesOffTheClock) {
       {"go wtime 60000 btime 60000 winc 1000", 1000, 58900, 6390},
       {"go wtime 150 btime 150", 100, 50, 5},
       {"go wtime 150 btime 150 winc 1000", 5000, 0, 0},
-      {"go movetime 500 wtime 100", 5000, 0, 500},
+      {"go movetime 500 wtime 100", 5000, 0, 0},
   };
   for (const Case& c : cases) {
     SearchLimits l;
@@ -108,28 +112,53 @@ TEST(GoLimits, BareGoIsInfinite) {
     EXPECT_FALSE(parsed(line).infinite) << line;
 }
 
-TEST(GoLimits, DepthNodesMovetimeAndInfiniteEndTheWalk) {
-  SearchLimits l = parsed("go depth 5 wtime 1000");
-  EXPECT_EQ(l.depthLimit, 5);
-  EXPECT_EQ(l.timeLeft, 0u);
+// Every word is read wherever it stands, and each limit is kept beside the
+// others; "infinite" sets them all aside.
+TEST(GoLimits, WordsInAnyOrderAllApply) {
+  struct Case {
+    const char* line;
+    int depth;
+    uint32_t nodes;
+    uint32_t mate;
+    uint32_t moveTime;
+    uint32_t timeLeft;
+    bool timed;
+    bool infinite;
+  };
+  const Case cases[] = {
+      {"go depth 5 wtime 1000", 5, 0, 0, 0, 900, true, false},
+      {"go wtime 1000 btime 1000 depth 5", 5, 0, 0, 0, 900, true, false},
+      {"go nodes 20000 movetime 40", 0, 20000, 0, 40, 0, true, false},
+      {"go movetime 40 nodes 20000 depth 7 mate 3", 7, 20000, 3, 40, 0, true, false},
+      {"go mate 4 wtime 5000 btime 5000", 0, 0, 4, 0, 4900, true, false},
+      {"go depth 9", 9, 0, 0, 0, 0, false, false},
+      {"go nodes 300", 0, 300, 0, 0, 0, false, false},
+      {"go mate 2", 0, 0, 2, 0, 0, false, false},
+      {"go infinite depth 5", 0, 0, 0, 0, 0, false, true},
+      {"go depth 5 nodes 10 infinite wtime 1000", 0, 0, 0, 0, 0, false, true},
+      // Unknown words and "ponder" anywhere are skipped.
+      {"go ponder searchmoves e2e4 movetime 300", 0, 0, 0, 300, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SearchLimits l = parsed(c.line);
+    EXPECT_EQ(l.depthLimit, c.depth) << c.line;
+    EXPECT_EQ(l.nodeLimit, c.nodes) << c.line;
+    EXPECT_EQ(l.mateIn, c.mate) << c.line;
+    EXPECT_EQ(l.moveTime, c.moveTime) << c.line;
+    EXPECT_EQ(l.timeLeft, c.timeLeft) << c.line;
+    EXPECT_EQ(l.timed, c.timed) << c.line;
+    EXPECT_EQ(l.infinite, c.infinite) << c.line;
+  }
+}
 
-  l = parsed("go wtime 1000 btime 1000 depth 5");
-  EXPECT_EQ(l.depthLimit, 5);
-  EXPECT_EQ(l.timeLeft, 900u);  // less the 100 ms reserve
-  EXPECT_EQ(l.opponentTime, 1000u);
-
-  l = parsed("go infinite depth 5");
-  EXPECT_TRUE(l.infinite);
-  EXPECT_EQ(l.depthLimit, 0);
-
-  l = parsed("go nodes 20000 movetime 40");
-  EXPECT_EQ(l.nodeLimit, 20000u);
-  EXPECT_EQ(l.moveTime, 0u);
-
-  // Unknown words and "ponder" anywhere are skipped.
-  l = parsed("go ponder searchmoves e2e4 movetime 300");
-  EXPECT_EQ(l.moveTime, 300u);
-  EXPECT_FALSE(l.infinite);
+// Only a stop ends an infinite search, or a mate search with nothing beside
+// it; every other limit ends a search by itself.
+TEST(GoLimits, EndsOnlyOnStop) {
+  for (const char* line : {"go infinite", "go", "go mate 3", "go infinite wtime 100"})
+    EXPECT_TRUE(endsOnlyOnStop(parsed(line))) << line;
+  for (const char* line : {"go mate 3 wtime 100", "go mate 3 depth 9", "go mate 3 nodes 1000", "go mate 3 movetime 50",
+                           "go depth 40", "go btime 100"})
+    EXPECT_FALSE(endsOnlyOnStop(parsed(line))) << line;
 }
 
 TEST(GoLimits, OtherSidesIncrementIsSkippedWithItsValue) {
@@ -183,9 +212,8 @@ class CheckStopTest : public ::testing::Test {
   std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
 };
 
-TEST_F(CheckStopTest, NodeLimitHaltsAtTheLimitWithoutReadingTheClock) {
+TEST_F(CheckStopTest, NodeLimitHaltsAtTheLimit) {
   s->limits.nodeLimit = 10000;
-  s->limits.hardTime = 0;  // would halt at once if the clock were read
   s->nodes = 9999;
   for (int i = 0; i < 3000; ++i) ASSERT_FALSE(checkStop(*s));
   s->nodes = 10000;
@@ -194,6 +222,7 @@ TEST_F(CheckStopTest, NodeLimitHaltsAtTheLimitWithoutReadingTheClock) {
 }
 
 TEST_F(CheckStopTest, ClockIsReadOnFirstCallThenEvery1024) {
+  s->limits.timed = true;
   s->limits.hardTime = 0;
   EXPECT_TRUE(checkStop(*s));  // counter starts at 1023
 
@@ -203,21 +232,38 @@ TEST_F(CheckStopTest, ClockIsReadOnFirstCallThenEvery1024) {
   EXPECT_TRUE(checkStop(*s));
 }
 
-TEST_F(CheckStopTest, ClockAppliesOnlyToTimedSearchesWithoutOtherLimits) {
+// The clock ends a timed search whatever other limits stand beside it; a
+// search without clock words, or an infinite or pondering one, never reads it.
+TEST_F(CheckStopTest, ClockEndsEveryTimedSearch) {
   s->limits.hardTime = 0;
   struct Case {
     const char* what;
     uint8_t flags;
+    bool timed;
     bool infinite;
     int depthLimit;
+    uint32_t nodeLimit;
+    uint32_t mateIn;
+    bool halts;
   };
-  for (const Case& c : {Case{"infinite flag", FLAG_INFINITE, false, 0}, Case{"infinite limits", FLAG_TIMED, true, 0},
-                        Case{"depth limit", FLAG_TIMED, false, 8}}) {
+  const Case cases[] = {
+      {"clock alone", FLAG_TIMED, true, false, 0, 0, 0, true},
+      {"clock and depth", FLAG_TIMED, true, false, 40, 0, 0, true},
+      {"clock and nodes", FLAG_TIMED, true, false, 0, 100000000, 0, true},
+      {"clock and mate", FLAG_TIMED, true, false, 0, 0, 10, true},
+      {"depth alone", FLAG_TIMED, false, false, 8, 0, 0, false},
+      {"pondering", FLAG_INFINITE, true, false, 40, 0, 0, false},
+      {"infinite limits", FLAG_TIMED, true, true, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
     s->flags = c.flags;
+    s->limits.timed = c.timed;
     s->limits.infinite = c.infinite;
     s->limits.depthLimit = c.depthLimit;
+    s->limits.nodeLimit = c.nodeLimit;
+    s->limits.mateIn = c.mateIn;
     s->checkCounter = 1023;
-    EXPECT_FALSE(checkStop(*s)) << c.what;
+    EXPECT_EQ(checkStop(*s), c.halts) << c.what;
   }
 }
 
@@ -237,6 +283,7 @@ TEST_F(CheckStopTest, PonderSearchAppliesItsLimitsOnlyAfterPonderhit) {
   s->flags = FLAG_INFINITE;
   EXPECT_FALSE(checkStop(*s));
   s->limits.nodeLimit = 0;
+  s->limits.timed = true;
   s->limits.hardTime = 0;
   s->checkCounter = 1023;
   EXPECT_FALSE(checkStop(*s));
@@ -284,33 +331,49 @@ TEST(ScoreDrop, ExtendsSoftTimeFromDepthEightUpToTheHardTime) {
   EXPECT_EQ(l.lastScore, -1000);
 }
 
-TEST(IterationEnd, LimitKindsInPrecedenceOrder) {
+// After an iteration the search ends at the first limit reached, whichever
+// others stand beside it.
+TEST(IterationEnd, FirstLimitReachedEndsTheSearch) {
   auto s = std::make_unique<Searcher>();
   struct Case {
     const char* what;
     bool infinite;
+    bool timed;
     int depthLimit;
     uint32_t nodeLimit;
     uint32_t softTime;
+    uint32_t mateIn;
+    int lastScore;
     int rootDepth;
     bool stops;
   };
   const Case cases[] = {
-      {"infinite beats depth", true, 3, 0, 0, 9, false},
-      {"depth reached", false, 5, 0, 0, 5, true},
-      {"depth not reached, clock ignored", false, 5, 0, 0, 4, false},
-      {"nodes never end at iteration end", false, 0, 100, 0, 9, false},
-      {"soft time used up", false, 0, 0, 0, 1, true},
-      {"soft time left", false, 0, 0, 1000000, 1, false},
+      {"infinite beats depth", true, false, 3, 0, 0, 0, 0, 9, false},
+      {"depth reached", false, false, 5, 0, 0, 0, 0, 5, true},
+      {"depth not reached, no clock", false, false, 5, 0, 0, 0, 0, 4, false},
+      {"depth not reached, soft time used up", false, true, 40, 0, 0, 0, 0, 4, true},
+      {"depth reached, soft time left", false, true, 5, 0, 1000000, 0, 0, 5, true},
+      {"nodes left", false, false, 0, 100, 0, 0, 0, 9, false},
+      {"nodes spent", false, false, 0, 10, 0, 0, 0, 9, true},
+      {"nodes left, soft time used up", false, true, 0, 100, 0, 0, 0, 9, true},
+      {"soft time used up", false, true, 0, 0, 0, 0, 0, 1, true},
+      {"soft time left", false, true, 0, 0, 1000000, 0, 0, 1, false},
+      {"mate in 2 found for mate 2", false, false, 0, 0, 0, 2, MATE_SCORE - 3, 9, true},
+      {"mate in 3 found for mate 2", false, false, 0, 0, 0, 2, MATE_SCORE - 5, 9, false},
+      {"mate not found, soft time used up", false, true, 0, 0, 0, 2, 0, 9, true},
   };
   for (const Case& c : cases) {
     s->flags = FLAG_TIMED;
     s->startTime = nowMs();
+    s->nodes = 50;
     s->limits = SearchLimits{};
     s->limits.infinite = c.infinite;
+    s->limits.timed = c.timed;
     s->limits.depthLimit = c.depthLimit;
     s->limits.nodeLimit = c.nodeLimit;
     s->limits.softTime = c.softTime;
+    s->limits.mateIn = c.mateIn;
+    s->limits.lastScore = c.lastScore;
     s->rootDepth = c.rootDepth;
     EXPECT_EQ(iterationShouldStop(*s), c.stops) << c.what;
     EXPECT_EQ(bool(s->flags & FLAG_HALT), c.stops) << c.what;

@@ -253,6 +253,29 @@ TEST_F(SearchCommands, SearchmovesRestrictsTheRoot) {
   }
 }
 
+// Every limit of a go applies beside the others, whatever their order: a
+// clock or a movetime ends a search whose depth, node or mate limit lies far
+// away, and a depth reached first ends one with a far clock.
+TEST_F(SearchCommands, EveryLimitAppliesBesideTheClock) {
+  engine.send("position startpos\n");
+  for (const char* go :
+       {"go wtime 300 btime 300 depth 40", "go depth 40 wtime 300 btime 300", "go wtime 300 btime 300 nodes 2000000000",
+        "go mate 20 wtime 300 btime 300", "go depth 40 movetime 200", "go nodes 2000000000 depth 40 movetime 200"}) {
+    SCOPED_TRACE(go);
+    engine.send(std::string(go) + "\n");
+    auto lines = engine.readUntil("bestmove", 5000);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+  }
+  for (const char* go : {"go depth 3 wtime 100000 btime 100000", "go wtime 100000 btime 100000 depth 3"}) {
+    engine.send(std::string(go) + "\n");
+    auto lines = engine.readUntil("bestmove");
+    ASSERT_GE(lines.size(), 2u) << go;
+    EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info depth 3 ")) << go << ": " << lines[lines.size() - 2];
+  }
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
 // go mate N ends once a mate in N moves or less is found; a shorter N than
 // the position holds searches on until stop.
 TEST_F(SearchCommands, GoMateEndsOnAMateInTime) {
