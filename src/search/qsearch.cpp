@@ -44,16 +44,17 @@ int beyondAllowance(Searcher& s, bool checked, int ply) {
 // starts the count of the node allowance.
 int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   Position& pos = s.position;
+  s.pvLength[ply] = 0;
+  // Counted only once the stop test lets the search visit the node.
+  if (checkStop(s)) return 0;
   const uint64_t nodes = s.nodes.load(std::memory_order_relaxed) + 1;
   s.nodes.store(nodes, std::memory_order_relaxed);
   if (qdepth == 0) {
     s.captureSearchStart = nodes;
     s.captureSearchCutShort = false;
   }
-  s.pvLength[ply] = 0;
   if (s.selDepth < ply) s.selDepth = ply;
 
-  if (checkStop(s)) return 0;
   const bool checked = inCheck(pos);
   if (ply > MAX_SEARCH_PLY) return checked ? 0 : staticEvaluation(s);
   if (isDraw(pos)) return 0;

@@ -90,14 +90,16 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
   if (depth <= 0 && s.skillLevel > FULL_WIDTH_MAX_SKILL) return qsearch(s, alpha, beta, ply, 0);
 
   Position& pos = s.position;
-  countNode(s);
   s.pvLength[ply] = 0;
+  // A node is counted only once the stop test lets the search visit it, so
+  // a node limit is never passed and no node is counted after a stop.
+  if (!isRoot && checkStop(s)) return 0;
+  countNode(s);
   if (s.selDepth < ply) s.selDepth = ply;
   const bool pvNode = beta - alpha > 1;
 
   // Early exits
   if (!isRoot) {
-    if (checkStop(s)) return 0;
     if (ply > MAX_SEARCH_PLY) return inCheck(pos) ? 0 : staticEvaluation(s);
     // Low skill levels search depth 0 in full instead of resolving captures;
     // the nodes below it are leaves, or the tree would run to the ply limit.

@@ -153,10 +153,9 @@ TEST_F(SearchTest, HaltReturnsZeroAndLeavesTheRootEntryOfTheLastFinishedIteratio
   }
   EXPECT_EQ(score, 0);
   ASSERT_GT(depth, 1);
-  // The halting node is the one that counted the limit; the levels above it
-  // return at once.
-  EXPECT_GE(s->nodes.load(), 2000u);
-  EXPECT_LT(s->nodes.load(), 2050u);
+  // The node after the limit is refused before it is counted, and the levels
+  // above it return at once without counting another.
+  EXPECT_EQ(s->nodes.load(), 2000u);
   TTHit hit;
   ASSERT_TRUE(tableHas(0, hit));
   EXPECT_EQ(hit.depth, depth - 1);

@@ -390,7 +390,8 @@ TEST_F(SearchCommands, MateScoreAndMove) {
 // A search cut by its node limit, in the first second as much as later,
 // ends on a line whose variation starts with the move it answers: the last
 // finished iteration, or the cut one's fail-high that found a better move.
-// The limits sweep through the iterations so that some cut a fail-high.
+// It has visited no more nodes than the limit. The limits sweep through the
+// iterations so that some cut a fail-high.
 TEST_F(SearchCommands, CutSearchEndsOnALineThatPlaysItsAnswer) {
   for (const char* position : {"startpos", "startpos moves e2e4 c7c5 g1f3"}) {
     for (int nodes = 2000; nodes <= 80000; nodes += 2500) {
@@ -404,6 +405,9 @@ TEST_F(SearchCommands, CutSearchEndsOnALineThatPlaysItsAnswer) {
       std::string first;
       std::istringstream(last->substr(last->find(" pv ") + 4)) >> first;
       EXPECT_EQ(first, answer) << position << ", " << nodes << " nodes: " << *last;
+      const size_t count = last->find(" nodes ");
+      ASSERT_NE(count, std::string::npos) << *last;
+      EXPECT_LE(std::stoll(last->substr(count + 7)), nodes) << position << ": " << *last;
     }
   }
 }
