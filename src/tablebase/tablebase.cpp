@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -14,6 +13,7 @@
 
 #include "board/bitops.h"
 #include "board/platform.h"
+#include "tablebase/table_check.h"
 
 namespace {
 
@@ -32,13 +32,6 @@ std::atomic<int> LoadedLargest{0};
 std::string LoadedPath;
 std::filesystem::path LinkDirectory;
 
-// A table file starts with the magic number of its kind, and its size is 16
-// more than a multiple of 64; a file without both is damaged or truncated.
-constexpr unsigned char WdlMagic[4] = {0x71, 0xe8, 0x23, 0x5d};
-constexpr unsigned char DtzMagic[4] = {0xd7, 0x66, 0x0c, 0xa5};
-constexpr uintmax_t TABLE_SIZE_STEP = 64;
-constexpr uintmax_t TABLE_SIZE_REST = 16;
-
 // The directories of a path list, without empty elements ("/tables:",
 // "::::"), which the prober would read past the end of.
 std::vector<std::string> pathDirectories(const std::string& path) {
@@ -52,13 +45,23 @@ std::vector<std::string> pathDirectories(const std::string& path) {
   return directories;
 }
 
-bool soundTable(const std::filesystem::path& file, const unsigned char* magic) {
+// Whether the prober can open the table file, read as far as the check
+// needs: whole up to its limit, else the header's share of the file.
+bool soundTable(const std::filesystem::path& file, TableKind kind) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size <= TABLE_SIZE_REST || size % TABLE_SIZE_STEP != TABLE_SIZE_REST) return false;
+  if (error) return false;
   std::ifstream in(file, std::ios::binary);
-  char head[4];
-  return in.read(head, sizeof head) && std::memcmp(head, magic, sizeof head) == 0;
+  std::vector<uint8_t> bytes;
+  for (uintmax_t read : {TABLE_HEADER_READ, TABLE_CONTENT_CHECK_LIMIT}) {
+    if (size <= TABLE_CONTENT_CHECK_LIMIT) read = size;
+    if (read <= bytes.size()) break;
+    const size_t had = bytes.size();
+    bytes.resize(size_t(read));
+    if (!in.read(reinterpret_cast<char*>(bytes.data() + had), std::streamsize(bytes.size() - had))) return false;
+    if (tableFileReadable(file.stem().string(), kind, bytes.data(), bytes.size(), size)) return true;
+  }
+  return false;
 }
 
 struct TableFiles {
@@ -77,7 +80,8 @@ TableFiles findTables(const std::vector<std::string>& directories) {
       const std::filesystem::path& file = it->path();
       const bool wdl = file.extension() == ".rtbw";
       if ((!wdl && file.extension() != ".rtbz") || !names.insert(file.filename()).second) continue;
-      (soundTable(file, wdl ? WdlMagic : DtzMagic) ? files.sound : files.damaged).push_back(file);
+      const TableKind kind = wdl ? TableKind::WinDrawLoss : TableKind::DistanceToZero;
+      (soundTable(file, kind) ? files.sound : files.damaged).push_back(file);
     }
   }
   return files;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "support/shared_files.h"
+#include "tablebase/table_check.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -283,6 +285,94 @@ TEST_F(TablebaseTest, DamagedTablesAreLeftOutAndTheRestLoad) {
   tbInit(syzygyDir());
   fs::remove_all(dir);
   EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), 2);
+}
+
+// Files that pass for tables by their magic number and size but that the
+// prober cannot read: the file is named once and left out, and a probe of
+// its material gives no answer instead of an assertion or a crash in the
+// prober. The other tables of the directory load and answer as before.
+struct UnreadableTable {
+  const char* name;
+  const char* file;
+  const char* from;  // the real table whose bytes are damaged
+  const char* fen;   // a position of the file's material
+};
+
+void PrintTo(const UnreadableTable& t, std::ostream* out) { *out << t.name << " " << t.file; }
+
+class UnreadableTableTest : public TablebaseTest, public ::testing::WithParamInterface<UnreadableTable> {};
+
+TEST_P(UnreadableTableTest, IsLeftOutAndTheRestLoad) {
+  namespace fs = std::filesystem;
+  const UnreadableTable& c = GetParam();
+  const std::string drawnRooks = "r3k3/8/8/8/8/8/8/4K2R w - - 0 1";  // KRvKR without a capture
+  const int drawnRooksResult = tbProbeWdl(at(drawnRooks));
+  ASSERT_NE(drawnRooksResult, TB_FAILED);
+  const fs::path dir = fs::temp_directory_path() / ("tavrik-unreadable-tables-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(syzygyDir() + "/KRvKR.rtbw", dir / "KRvKR.rtbw");
+  std::string bytes;
+  {
+    std::ifstream in(syzygyDir() + "/" + c.from, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The magic number and the size are kept.
+  uint32_t state = 12345;
+  for (size_t i = 4; i < bytes.size(); ++i)
+    if (std::string(c.name) == "zeros")
+      bytes[i] = '\0';
+    else if (std::string(c.name) == "noise")
+      bytes[i] = char((state = state * 1103515245 + 12345) >> 16);
+  std::ofstream(dir / c.file, std::ios::binary) << bytes;
+
+  tbInit("");
+  ::testing::internal::CaptureStdout();
+  tbInit(dir.string());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "info string Syzygy table " + (dir / c.file).string() + " is damaged or truncated and left out\n");
+  EXPECT_EQ(tbLargest(), 4);
+  EXPECT_EQ(tbProbeWdl(at(c.fen)), TB_FAILED);
+  EXPECT_EQ(tbProbeRoot(at(c.fen)), MOVE_NONE);
+  EXPECT_EQ(tbProbeWdl(at(drawnRooks)), drawnRooksResult);
+
+  tbInit(syzygyDir());
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TablebaseTest, UnreadableTableTest,
+    ::testing::Values(UnreadableTable{"another", "KRvK.rtbw", "KQvK.rtbw", "8/8/8/4k3/8/8/8/R3K3 w - - 0 1"},
+                      UnreadableTable{"zeros", "KQvK.rtbw", "KQvK.rtbw", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1"},
+                      UnreadableTable{"noise", "KPvK.rtbw", "KPvK.rtbw", "8/4P3/8/4K3/8/8/8/k7 w - - 0 1"}),
+    [](const ::testing::TestParamInfo<UnreadableTable>& info) { return std::string(info.param.name); });
+
+// A file above the check's content limit is read and checked by its header
+// alone: a sound one loads and answers, one whose header does not fit its
+// name is left out. Zeros after the last part keep a table sound.
+TEST_F(TablebaseTest, LargeTablesAreCheckedByTheirHeader) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tavrik-large-tables-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::pair<const char*, const char*> files[] = {{"KRvK.rtbw", "KRvK.rtbw"}, {"KQvK.rtbw", "KNvK.rtbw"}};
+  for (const auto& [from, to] : files) {
+    std::ifstream in(syzygyDir() + "/" + from, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    bytes.resize(bytes.size() + TABLE_CONTENT_CHECK_LIMIT, '\0');
+    std::ofstream(dir / to, std::ios::binary) << bytes;
+  }
+
+  tbInit("");
+  ::testing::internal::CaptureStdout();
+  tbInit(dir.string());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "info string Syzygy table " + (dir / "KNvK.rtbw").string() + " is damaged or truncated and left out\n");
+  EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), 2);
+  EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/N3K3 w - - 0 1")), TB_FAILED);
+
+  tbInit(syzygyDir());
+  fs::remove_all(dir);
 }
 
 }  // namespace
