@@ -20,7 +20,8 @@
 // the king-danger numbers (unless --fit-king-danger), the pawn tables' first
 // and eighth ranks, the rows that must hold zero, the rows and squares that
 // anchor the tables, and any weight met in fewer than --min-positions
-// training positions. The fit starts from the built-in defaults, or with
+// training positions; the list src/eval/weights.def marks the anchoring and
+// the zero entries. The fit starts from the built-in defaults, or with
 // --start from the 64-entry values of a file of weight lines, and --l2 pulls
 // every free weight toward its starting value, which keeps weights seen in
 // few games near their shape. The lazy exit is taken as traced: a position that left early stays
@@ -110,54 +111,14 @@ struct Options {
   std::string start;  // empty: start from the built-in defaults
 };
 
-// Rows and squares of the 64-entry tables that hold given values (End_King
-// e1 among them: the king's e1 entry is part of the tables' known values).
-struct FixedRange {
-  const char* name;
-  int first;
-  int count;
-};
-
-constexpr FixedRange GivenValues[] = {
-    {"Mid_Pawn", 8, 8},
-    {"End_Pawn", 8, 16},
-    {"Mid_King", 56, 8},
-    {"End_King", 24, 8},
-    {"End_King", 0, 1},
-    {"End_King", 60, 1},
-    {"Mid_Knight", 0, 1},
-    {"Mid_Knight", 7, 1},
-    {"End_Rook", 0, 8},
-    {"Mid_PawnPassed", 8, 8},
-    {"End_PawnPassed", 24, 8},
-    {"End_PawnPassedBlocked", 8, 8},
-    {"Mid_KnightStrong", 48, 16},
-    {"End_KnightStrong", 48, 16},
-    {"Mid_KnightForpost", 48, 16},
-    {"End_KnightForpost", 48, 16},
-    {"Mid_BishopStrong", 48, 16},
-    {"End_BishopStrong", 48, 16},
-    {"Mid_PawnDoubled", 48, 16},
-    {"End_PawnDoubled", 48, 16},
-    {"Mid_PawnDoubledIsolated", 48, 16},
-    {"End_PawnDoubledIsolated", 48, 16},
-    {"Mid_PawnFence", 8, 8},
-    {"End_PawnFence", 8, 8},
-    {"Mid_PawnFence", 32, 8},
-    {"End_PawnFence", 32, 8},
-    {"Mid_PawnBackwards", 8, 8},
-    {"End_PawnBackwards", 8, 8},
-};
-
 // The piece-square tables, whose means carry most of the pieces' worth.
-constexpr const char* PieceSquareTables[] = {"Mid_Pawn",   "End_Pawn",   "Mid_Knight", "End_Knight",
-                                             "Mid_Bishop", "End_Bishop", "Mid_Rook",   "End_Rook",
-                                             "Mid_Queen",  "End_Queen",  "Mid_King",   "End_King"};
-
-// Terms indexed by pawn square: their first and eighth ranks take no part.
-constexpr const char* PawnSquareTerms[] = {
-    "Pawn",         "PawnPassed",          "PawnPassedBlocked", "PawnPassedFree", "PawnConnectedFree", "PawnDoubled",
-    "PawnIsolated", "PawnDoubledIsolated", "PawnBlocked",       "PawnFence",      "PawnBackwards",
+constexpr const char* PieceSquareTables[] = {
+#define WEIGHT_PIECE(term, type, mid, end) "Mid_" #term, "End_" #term,
+#define WEIGHT_PAWNS(term, mid, end)
+#define WEIGHT_TABLE(term, count, mid, end)
+#define WEIGHT_PAIR(term, mid, end)
+#define WEIGHT_DANGER(term, value)
+#include "eval/weights.def"
 };
 
 bool isKingDanger(const WeightParam& param) { return std::string_view(param.name).rfind("KingDanger", 0) == 0; }
@@ -179,16 +140,16 @@ std::vector<bool> movableWeights(const Options& options) {
       continue;
     for (int i = 0; i < param.count; ++i) movable[size_t(param.offset + i)] = true;
   }
-  auto fix = [&](const std::string& name, int first, int count) {
-    const WeightParam& param = WeightParams[findParam(name)];
-    for (int i = first; i < first + count; ++i) movable[size_t(param.offset + i)] = false;
+  auto fix = [&](const WeightRange& range) {
+    for (int i = range.first; i < range.first + range.count; ++i)
+      movable[size_t(WeightParams[range.param].offset + i)] = false;
   };
-  for (const FixedRange& range : GivenValues) fix(range.name, range.first, range.count);
-  for (const char* term : PawnSquareTerms) {
-    for (const char* half : {"Mid_", "End_"}) {
-      fix(std::string(half) + term, 0, 8);
-      fix(std::string(half) + term, 56, 8);
-    }
+  for (const WeightRange& range : AnchoredWeights) fix(range);
+  for (const WeightRange& range : ZeroWeights) fix(range);
+  for (int p = 0; p < PARAM_COUNT; ++p) {
+    if (!PawnSquareParams[size_t(p)]) continue;
+    fix({p, 0, 8});
+    fix({p, 56, 8});
   }
   return movable;
 }

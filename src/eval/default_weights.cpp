@@ -37,6 +37,14 @@ constexpr const int32_t* DefaultValues[] = {
 };
 static_assert(std::size(DefaultValues) == PARAM_COUNT);
 
+constexpr bool holdsZeros(const WeightRange& range) {
+  for (int i = range.first; i < range.first + range.count; ++i)
+    if (DefaultValues[range.param][i] != 0) return false;
+  return true;
+}
+static_assert(std::all_of(std::begin(ZeroWeights), std::end(ZeroWeights), holdsZeros),
+              "an entry of a WEIGHT_ZERO row holds a value other than 0");
+
 }  // namespace
 
 void loadDefaultWeights() {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "board/types.h"
 
 // Every tunable number of the evaluation: one flat vector cut into named
 // parameters. Names are "Mid_"/"End_" plus the term, or a KingDanger name.
@@ -49,6 +53,54 @@ constexpr std::array<WeightParam, PARAM_COUNT> makeWeightParams() {
 inline constexpr std::array<WeightParam, PARAM_COUNT> WeightParams = makeWeightParams();
 
 constexpr int WEIGHT_COUNT = WeightParams[PARAM_COUNT - 1].offset + WeightParams[PARAM_COUNT - 1].count;
+
+// Whether a parameter is indexed by pawn square: its entries on the first and
+// eighth ranks take no part in the evaluation.
+inline constexpr std::array<bool, PARAM_COUNT> PawnSquareParams = {{
+#define WEIGHT_PIECE(term, type, mid, end) type == PAWN, type == PAWN,
+#define WEIGHT_PAWNS(term, mid, end) true, true,
+#define WEIGHT_TABLE(term, count, mid, end) false, false,
+#define WEIGHT_PAIR(term, mid, end) false, false,
+#define WEIGHT_DANGER(term, value) false,
+#include "eval/weights.def"
+}};
+
+// A run of one parameter's entries, first .. first + count - 1.
+struct WeightRange {
+  int param;
+  int first;
+  int count;
+};
+
+// The entries of the list's WEIGHT_ANCHOR rows, which hold given values, and
+// those of its WEIGHT_ZERO rows (the Mid_ and the End_ half of each), which
+// always hold 0, in list order.
+#define WEIGHT_PIECE(term, type, mid, end)
+#define WEIGHT_PAWNS(term, mid, end)
+#define WEIGHT_TABLE(term, count, mid, end)
+#define WEIGHT_PAIR(term, mid, end)
+#define WEIGHT_DANGER(term, value)
+#define WEIGHT_ANCHOR(param, first, count) {WEIGHT_##param, first, count},
+inline constexpr WeightRange AnchoredWeights[] = {
+#include "eval/weights.def"
+};
+#define WEIGHT_PIECE(term, type, mid, end)
+#define WEIGHT_PAWNS(term, mid, end)
+#define WEIGHT_TABLE(term, count, mid, end)
+#define WEIGHT_PAIR(term, mid, end)
+#define WEIGHT_DANGER(term, value)
+#define WEIGHT_ZERO(term, first, count) {WEIGHT_Mid_##term, first, count}, {WEIGHT_End_##term, first, count},
+inline constexpr WeightRange ZeroWeights[] = {
+#include "eval/weights.def"
+};
+
+constexpr bool insideItsParam(const WeightRange& range) {
+  return range.first >= 0 && range.count > 0 && range.first + range.count <= WeightParams[range.param].count;
+}
+static_assert(std::all_of(std::begin(AnchoredWeights), std::end(AnchoredWeights), insideItsParam),
+              "a WEIGHT_ANCHOR row reaches outside its parameter");
+static_assert(std::all_of(std::begin(ZeroWeights), std::end(ZeroWeights), insideItsParam),
+              "a WEIGHT_ZERO row reaches outside its term");
 
 extern std::vector<int32_t> Weights;
 
