@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,43 +13,127 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "eval_support.h"
+#include "support/weight_index.h"
 
 namespace {
 
 class WeightsTest : public IsolatedWeights {};
 
-int32_t entry(const char* name, int i) { return Weights[size_t(WeightParams[findParam(name)].offset + i)]; }
+int32_t entry(const std::string& name, int i) { return Weights.at(size_t(weightIndex(name, i))); }
 
-// Offsets of every Mid_ (or single) parameter in vector order; each End_
-// follows its Mid_ at the offset plus the count.
-TEST_F(WeightsTest, OffsetsFollowTheParameterTable) {
-  const int32_t mids[] = {0,    128,  256,  384,  512,  640,  768,  896,  1024, 1152, 1280, 1408, 1536,
-                          1664, 1792, 1920, 2048, 2050, 2178, 2306, 2326, 2328, 2456, 2484, 2502, 2522,
-                          2524, 2554, 2610, 2612, 2614, 2634, 2636, 2656, 2676, 2696, 2716, 2724, 2726,
-                          2728, 2730, 2732, 2734, 2736, 2738, 2740, 2742, 2744, 2746, 2748, 2750, 2752};
-  int p = 0;
-  for (int32_t offset : mids) {
-    ASSERT_EQ(WeightParams[p].offset, offset) << WeightParams[p].name;
-    ASSERT_EQ(WeightParams[p + 1].offset, offset + WeightParams[p].count) << WeightParams[p + 1].name;
-    ASSERT_EQ(WeightParams[p].count, WeightParams[p + 1].count) << WeightParams[p].name;
-    p += 2;
+// The layout the weight vector is designed with, in vector order: each term
+// with its count and the offset of its Mid_ half, whose End_ half follows at
+// the offset plus the count, or a single king-danger number; then the total,
+// and the values at the offsets the design names. This is the one test that
+// knows offsets: a row added to the list fails it, and only it.
+TEST_F(WeightsTest, ListHasTheDesignedLayout) {
+  struct Row {
+    const char* term;
+    int count;
+    int offset;
+  };
+  const Row rows[] = {
+      {"Pawn", 64, 0},
+      {"Knight", 64, 128},
+      {"Bishop", 64, 256},
+      {"Rook", 64, 384},
+      {"Queen", 64, 512},
+      {"King", 64, 640},
+      {"PawnPassed", 64, 768},
+      {"PawnPassedBlocked", 64, 896},
+      {"PawnPassedFree", 64, 1024},
+      {"PawnConnectedFree", 64, 1152},
+      {"PawnDoubled", 64, 1280},
+      {"PawnIsolated", 64, 1408},
+      {"PawnDoubledIsolated", 64, 1536},
+      {"PawnBlocked", 64, 1664},
+      {"PawnFence", 64, 1792},
+      {"PawnBackwards", 64, 1920},
+      {"PawnOnBiColor", 1, 2048},
+      {"KnightStrong", 64, 2050},
+      {"KnightForpost", 64, 2178},
+      {"KnightKingDist", 10, 2306},
+      {"KnightAndQueen", 1, 2326},
+      {"BishopStrong", 64, 2328},
+      {"BishopMobility", 14, 2456},
+      {"KnightMobility", 9, 2484},
+      {"BishopKingDist", 10, 2502},
+      {"BishopAndRook", 1, 2522},
+      {"RookMobility", 15, 2524},
+      {"QueenMobility", 28, 2554},
+      {"RookOpen", 1, 2610},
+      {"Rook7th", 1, 2612},
+      {"RookKingDist", 10, 2614},
+      {"Queen7th", 1, 2634},
+      {"QueenKingDist", 10, 2636},
+      {"KingPawnShield", 10, 2656},
+      {"KingPawnStorm", 10, 2676},
+      {"KingPassedDist", 10, 2696},
+      {"AttackKingZone", 4, 2716},
+      {"AttackStronger", 1, 2724},
+      {"AttackCenter", 1, 2726},
+      {"ConnectedRooks", 1, 2728},
+      {"BishopsPair", 1, 2730},
+      {"RooksPair", 1, 2732},
+      {"KnightsPair", 1, 2734},
+      {"QueenSafeChecksPenalty", 1, 2736},
+      {"RookSafeChecksPenalty", 1, 2738},
+      {"BishopSafeChecksPenalty", 1, 2740},
+      {"KnightSafeChecksPenalty", 1, 2742},
+      {"LesserAttacksOnRooks", 1, 2744},
+      {"LesserAttacksOnQueen", 1, 2746},
+      {"MajorAttacksOnMinors", 1, 2748},
+      {"MinorAttacksOnMinors", 1, 2750},
+      {"RookTrapped", 1, 2752},
+      {"KingDangerInit", 1, 2754},
+      {"KingDangerWeakSquares", 1, 2755},
+      {"KingDangerKnightChecks", 1, 2756},
+      {"KingDangerBishopChecks", 1, 2757},
+      {"KingDangerRookChecks", 1, 2758},
+      {"KingDangerQueenChecks", 1, 2759},
+      {"KingDangerNoEnemyQueen", 1, 2760},
+      {"HangingPiece", 1, 2761},
+      {"WeakPawn", 1, 2763},
+      {"RestrictedPiece", 1, 2765},
+      {"SafePawnThreat", 1, 2767},
+  };
+  auto line = [](const std::string& name, int offset, int count) {
+    return name + " at " + std::to_string(offset) + ", " + std::to_string(count) + " entries";
+  };
+  std::vector<std::string> designed, listed;
+  for (const Row& row : rows) {
+    if (std::string_view(row.term).starts_with("KingDanger")) {
+      designed.push_back(line(row.term, row.offset, row.count));
+      continue;
+    }
+    designed.push_back(line(std::string("Mid_") + row.term, row.offset, row.count));
+    designed.push_back(line(std::string("End_") + row.term, row.offset + row.count, row.count));
   }
-  for (int k = 0; k < 7; ++k) EXPECT_EQ(WeightParams[p + k].offset, 2754 + k) << WeightParams[p + k].name;
-  EXPECT_STREQ(WeightParams[p].name, "KingDangerInit");
-  EXPECT_STREQ(WeightParams[p + 6].name, "KingDangerNoEnemyQueen");
-  EXPECT_EQ(WeightParams[p + 7].offset, 2761);
-  EXPECT_STREQ(WeightParams[PARAM_COUNT - 1].name, "End_SafePawnThreat");
-  EXPECT_EQ(WeightParams[PARAM_COUNT - 1].offset, 2768);
+  designed.push_back("119 parameters, 2769 entries");
+  for (const WeightParam& param : WeightParams) listed.push_back(line(param.name, param.offset, param.count));
+  listed.push_back(std::to_string(PARAM_COUNT) + " parameters, " + std::to_string(WEIGHT_COUNT) + " entries");
+  for (size_t i = 0; i < std::max(designed.size(), listed.size()); ++i) {
+    const std::string want = i < designed.size() ? designed[i] : "nothing";
+    const std::string have = i < listed.size() ? listed[i] : "nothing";
+    if (want == have) continue;
+    ADD_FAILURE() << "src/eval/weights.def no longer has the designed layout: line " << i + 1 << " of the list is \""
+                  << have << "\" where the design has \"" << want << "\"";
+    break;
+  }
+
+  const struct {
+    int offset;
+    int32_t value;
+  } values[] = {{2754, 0}, {2755, 43}, {2760, -101}, {2048, -3}, {2049, -6}};
+  ASSERT_EQ(Weights.size(), size_t(WEIGHT_COUNT));
+  for (const auto& v : values) EXPECT_EQ(Weights.at(size_t(v.offset)), v.value) << "entry " << v.offset;
 }
 
-TEST_F(WeightsTest, DefaultsHoldTheGivenValues) {
-  EXPECT_EQ(Weights.size(), size_t(WEIGHT_COUNT));
-  EXPECT_EQ(Weights[2754], 0);
-  EXPECT_EQ(Weights[2755], 43);
-  EXPECT_EQ(Weights[2760], -101);
-  EXPECT_EQ(Weights[2048], -3);
-  EXPECT_EQ(Weights[2049], -6);
-
+// Values the design gives inside the tables, and the rows that always hold
+// 0. The list marks the given entries of the 64-entry tables off the pawn
+// ranks with its WEIGHT_ANCHOR and WEIGHT_ZERO rows, so that fitting the
+// weights keeps them: the marks name exactly these entries.
+TEST_F(WeightsTest, DefaultsHoldTheGivenRows) {
   struct Row {
     const char* name;
     int first;
@@ -78,10 +165,6 @@ TEST_F(WeightsTest, DefaultsHoldTheGivenValues) {
       {"End_KnightSafeChecksPenalty", 0, {1}},
       {"Mid_SafePawnThreat", 0, {5}},
   };
-  for (const Row& row : rows)
-    for (size_t i = 0; i < row.values.size(); ++i)
-      EXPECT_EQ(entry(row.name, row.first + int(i)), row.values[i]) << row.name << "[" << row.first + int(i) << "]";
-
   // Rows that always hold 0: ranks 2 and 1 of the outpost and doubled
   // terms, ranks 7 and 4 of PawnFence, rank 7 of PawnBackwards.
   struct ZeroRows {
@@ -91,13 +174,39 @@ TEST_F(WeightsTest, DefaultsHoldTheGivenValues) {
   const ZeroRows zeros[] = {{"KnightStrong", {6, 7}}, {"KnightForpost", {6, 7}},       {"BishopStrong", {6, 7}},
                             {"PawnDoubled", {6, 7}},  {"PawnDoubledIsolated", {6, 7}}, {"PawnFence", {1, 4}},
                             {"PawnBackwards", {1}}};
+
+  // The given entries of 64-entry tables, less the pawn ranks, which every
+  // pawn-square table keeps anyway.
+  auto note = [](std::set<std::string>& entries, int param, int i) {
+    const bool pawnRank = PawnSquareParams[size_t(param)] && (i < 8 || i >= 56);
+    if (WeightParams[param].count == 64 && !pawnRank)
+      entries.insert(std::string(WeightParams[param].name) + "[" + std::to_string(i) + "]");
+  };
+  std::set<std::string> given, marked;
+  for (const Row& row : rows)
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      const int at = row.first + int(i);
+      EXPECT_EQ(entry(row.name, at), row.values[i]) << row.name << "[" << at << "]";
+      note(given, findParam(row.name), at);
+    }
   for (const ZeroRows& z : zeros)
     for (const char* half : {"Mid_", "End_"})
       for (int row : z.rows)
         for (int f = 0; f < 8; ++f) {
-          std::string name = std::string(half) + z.term;
-          EXPECT_EQ(entry(name.c_str(), row * 8 + f), 0) << name << " row " << row;
+          const std::string name = std::string(half) + z.term;
+          EXPECT_EQ(entry(name, row * 8 + f), 0) << name << " row " << row;
+          note(given, findParam(name), row * 8 + f);
         }
+
+  auto mark = [&](const WeightRange& range) {
+    for (int i = range.first; i < range.first + range.count; ++i) note(marked, range.param, i);
+  };
+  for (const WeightRange& range : AnchoredWeights) mark(range);
+  for (const WeightRange& range : ZeroWeights) mark(range);
+  for (const std::string& name : given)
+    EXPECT_TRUE(marked.count(name)) << name << " is given but not marked in the list";
+  for (const std::string& name : marked)
+    EXPECT_TRUE(given.count(name)) << name << " is marked in the list but not given";
 }
 
 TEST_F(WeightsTest, ResizingToZeroAndBackClearsEveryWeight) {
@@ -145,10 +254,16 @@ TEST_F(WeightsTest, ShortLineSetsOnlyTheValuesItHolds) {
   EXPECT_EQ(entry("Mid_KnightKingDist", 9), -29);
 }
 
+// A parameter that reaches past the end of a shrunk vector is left alone:
+// the entries it has inside keep their values and the vector its size.
 TEST_F(WeightsTest, LineIsIgnoredWhenTheVectorIsTooShort) {
-  resizeWeights(100);
+  const int cut = weightIndex("Mid_Knight", 32);
+  resizeWeights(cut);
+  const std::vector<int32_t> before = Weights;
+  applyWeightLine("Mid_Knight 1 2 3 4 5 6 7 8 9 10");
+  EXPECT_EQ(Weights, before);
   applyWeightLine("End_SafePawnThreat 9");
-  EXPECT_EQ(Weights.size(), size_t(100));
+  EXPECT_EQ(Weights, before);
 }
 
 std::vector<std::string> readLines(const std::string& path) {
@@ -166,11 +281,15 @@ TEST_F(WeightsTest, WrittenLinesReadBackAsDefaults) {
   std::vector<std::string> lines = readLines(path);
   std::remove(path.c_str());
 
+  // One line per parameter in list order, each with the parameter's name
+  // and count of values.
   ASSERT_EQ(lines.size(), size_t(PARAM_COUNT));
-  EXPECT_EQ(lines.front().rfind("\"Mid_Pawn ", 0), 0u);
-  EXPECT_EQ(lines.back().rfind("\"End_SafePawnThreat ", 0), 0u);
+  for (int p = 0; p < PARAM_COUNT; ++p) {
+    const std::vector<std::string> tokens = splitTokens(lines[size_t(p)], ' ');
+    EXPECT_EQ(tokens.front(), std::string("\"") + WeightParams[p].name) << lines[size_t(p)];
+    EXPECT_EQ(tokens.size(), size_t(WeightParams[p].count) + 1) << lines[size_t(p)];
+  }
   EXPECT_EQ(lines[size_t(findParam("KingDangerInit"))], "\"KingDangerInit 0\",");
-  EXPECT_EQ(splitTokens(lines[0], ' ').size(), 65u);
 
   const std::vector<int32_t> defaults = Weights;
   resizeWeights(0);
@@ -187,7 +306,7 @@ TEST_F(WeightsTest, WrittenLinesReadBackAsDefaults) {
 // The vector given is written, not the global one.
 TEST_F(WeightsTest, WritesTheGivenVector) {
   std::vector<int32_t> weights(WEIGHT_COUNT, 0);
-  weights[2760] = -7;
+  weights.at(size_t(weightIndex("KingDangerNoEnemyQueen"))) = -7;
   const std::string path = tempPath("tavrik-given-");
   writeWeights(weights, path);
   std::vector<std::string> lines = readLines(path);
@@ -199,10 +318,16 @@ TEST_F(WeightsTest, WritesTheGivenVector) {
   EXPECT_EQ(lines[0], zeroPawns + "\",");
 }
 
+// A name that cannot be opened for writing, here a directory, writes nothing
+// and reports nothing.
 TEST_F(WeightsTest, UnopenableFileIsSilentlySkipped) {
-  const std::string path = testing::TempDir() + "no-such-dir-" + std::to_string(getpid()) + "/weights.txt";
-  writeWeights(Weights, path);
-  EXPECT_FALSE(std::ifstream(path).good());
+  const std::string dir = tempPath("tavrik-dir-");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  testing::internal::CaptureStdout();
+  writeWeights(Weights, dir);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove(dir);
 }
 
 // Every evaluation table, for checks that cover them all.
@@ -211,57 +336,28 @@ struct TableRef {
   int count;
 };
 
+// Generated from the weight list, so a new table is covered without an edit.
 std::vector<TableRef> allTermTables() {
-  return {{PawnPassed, 64},
-          {PawnPassedBlocked, 64},
-          {PawnPassedFree, 64},
-          {PawnConnectedFree, 64},
-          {PawnDoubled, 64},
-          {PawnIsolated, 64},
-          {PawnDoubledIsolated, 64},
-          {PawnBlocked, 64},
-          {PawnFence, 64},
-          {PawnBackwards, 64},
-          {KnightStrong, 64},
-          {KnightForpost, 64},
-          {BishopStrong, 64},
-          {KnightKingDist, 10},
-          {BishopKingDist, 10},
-          {RookKingDist, 10},
-          {QueenKingDist, 10},
-          {KingPassedDist, 10},
-          {KnightMobility, 9},
-          {BishopMobility, 14},
-          {RookMobility, 15},
-          {QueenMobility, 28},
-          {KingPawnShield, 10},
-          {KingPawnStorm, 10},
-          {AttackKingZone, 4},
-          {&PawnOnBiColor, 1},
-          {&KnightAndQueen, 1},
-          {&BishopAndRook, 1},
-          {&RookOpen, 1},
-          {&Rook7th, 1},
-          {&Queen7th, 1},
-          {&AttackStronger, 1},
-          {&AttackCenter, 1},
-          {&ConnectedRooks, 1},
-          {&BishopsPair, 1},
-          {&RooksPair, 1},
-          {&KnightsPair, 1},
-          {&QueenSafeChecksPenalty, 1},
-          {&RookSafeChecksPenalty, 1},
-          {&BishopSafeChecksPenalty, 1},
-          {&KnightSafeChecksPenalty, 1},
-          {&LesserAttacksOnRooks, 1},
-          {&LesserAttacksOnQueen, 1},
-          {&MajorAttacksOnMinors, 1},
-          {&MinorAttacksOnMinors, 1},
-          {&RookTrapped, 1},
-          {&HangingPiece, 1},
-          {&WeakPawn, 1},
-          {&RestrictedPiece, 1},
-          {&SafePawnThreat, 1}};
+  return {
+#define WEIGHT_PIECE(term, type, mid, end)
+#define WEIGHT_PAWNS(term, mid, end) {term, 64},
+#define WEIGHT_TABLE(term, count, mid, end) {term, count},
+#define WEIGHT_PAIR(term, mid, end) {&term, 1},
+#define WEIGHT_DANGER(term, value)
+#include "eval/weights.def"
+  };
+}
+
+// The king-danger numbers, from the list as well.
+std::vector<int32_t> kingDangerNumbers() {
+  return {
+#define WEIGHT_PIECE(term, type, mid, end)
+#define WEIGHT_PAWNS(term, mid, end)
+#define WEIGHT_TABLE(term, count, mid, end)
+#define WEIGHT_PAIR(term, mid, end)
+#define WEIGHT_DANGER(term, value) term,
+#include "eval/weights.def"
+  };
 }
 
 std::vector<int32_t> snapshotTables() {
@@ -270,8 +366,7 @@ std::vector<int32_t> snapshotTables() {
     for (Square s = 0; s < 64; ++s) out.insert(out.end(), {Psq[code][s].mid, Psq[code][s].end});
   for (const TableRef& t : allTermTables())
     for (int i = 0; i < t.count; ++i) out.insert(out.end(), {t.pairs[i].mid, t.pairs[i].end});
-  out.insert(out.end(), {KingDangerInit, KingDangerWeakSquares, KingDangerKnightChecks, KingDangerBishopChecks,
-                         KingDangerRookChecks, KingDangerQueenChecks, KingDangerNoEnemyQueen});
+  for (int32_t number : kingDangerNumbers()) out.push_back(number);
   return out;
 }
 
@@ -300,8 +395,7 @@ TEST_F(WeightsTest, ZeroWeightsLeaveBareMaterial) {
     }
   for (const TableRef& t : allTermTables())
     for (int i = 0; i < t.count; ++i) ASSERT_EQ(t.pairs[i], (ScorePair{0, 0}));
-  EXPECT_EQ(KingDangerWeakSquares, 0);
-  EXPECT_EQ(KingDangerNoEnemyQueen, 0);
+  for (int32_t number : kingDangerNumbers()) EXPECT_EQ(number, 0);
 }
 
 TEST_F(WeightsTest, PawnSquaresOffThePawnRanksStayZero) {
@@ -340,9 +434,10 @@ TEST_F(WeightsTest, RebuildIsRepeatable) {
 // A vector shorter than the parameters is installed and read as zeros past
 // its end instead of being read out of bounds.
 TEST_F(WeightsTest, ShortVectorReadsAsZeroPastItsEnd) {
-  std::vector<int32_t> shortVector(Weights.begin(), Weights.begin() + 200);
+  const int cut = weightIndex("Mid_Knight", 72);
+  std::vector<int32_t> shortVector(Weights.begin(), Weights.begin() + cut);
   buildEvalTables(shortVector);
-  EXPECT_EQ(Weights.size(), 200u);
+  EXPECT_EQ(Weights.size(), size_t(cut));
   EXPECT_EQ(Psq[PAWN | WHITE][8], (ScorePair{172, 255}));
   EXPECT_EQ(Psq[KING | WHITE][60], (ScorePair{20000, 20000}));
   EXPECT_EQ(KingDangerWeakSquares, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/platform.h"
+#include "support/weight_index.h"
 #include "tuner/tuner.h"
 #include "tuner/tuner_fixture.h"
 
@@ -21,7 +22,7 @@ constexpr const char* KQK = "k7/8/8/8/8/8/8/KQ6 w - - 0 ";                      
 // White pawn on b7 instead of b2 and Black's b-pawn gone: a pawn up at full
 // phase, 120 plus the weight Mid_Pawn[10].
 constexpr const char* PAWN_B7 = "rnbqkbnr/pPpppppp/8/8/8/8/P1PPPPPP/RNBQKBNR w KQkq - 0 ";
-constexpr int MID_PAWN_B7 = 9;
+const int MID_PAWN_B7 = weightIndex("Mid_Pawn", 9);
 
 TuningPosition labelled(double result, const std::string& fen) {
   TuningPosition p{};
@@ -82,15 +83,15 @@ TEST_F(TunerTest, ParamNamesCountFromOneInsideTheirSlice) {
     int index;
     const char* name;
   } cases[] = {
-      {0, "Mid_Pawn[1]"},
-      {9, "Mid_Pawn[10]"},
-      {63, "Mid_Pawn[64]"},
-      {64, "End_Pawn[1]"},
-      {2048, "Mid_PawnOnBiColor[1]"},
-      {2754, "KingDangerInit[1]"},
-      {2760, "KingDangerNoEnemyQueen[1]"},
-      {2768, "End_SafePawnThreat[1]"},
-      {2769, "unknown"},
+      {weightIndex("Mid_Pawn"), "Mid_Pawn[1]"},
+      {weightIndex("Mid_Pawn", 9), "Mid_Pawn[10]"},
+      {weightIndex("Mid_Pawn", 63), "Mid_Pawn[64]"},
+      {weightIndex("End_Pawn"), "End_Pawn[1]"},
+      {weightIndex("Mid_PawnOnBiColor"), "Mid_PawnOnBiColor[1]"},
+      {weightIndex("KingDangerInit"), "KingDangerInit[1]"},
+      {weightIndex("KingDangerNoEnemyQueen"), "KingDangerNoEnemyQueen[1]"},
+      {weightIndex("End_SafePawnThreat"), "End_SafePawnThreat[1]"},
+      {WEIGHT_COUNT, "unknown"},
       {-1, "unknown"},
   };
   for (const auto& c : cases) EXPECT_EQ(paramNameOf(c.index), c.name) << "index " << c.index;
@@ -103,11 +104,14 @@ TEST_F(TunerTest, ProgressLineLayout) {
     int index, epoch, value;
     const char* line;
   } cases[] = {
-      {0.1, 0.0892, 3725, 9, 2, -3, "01:02:05       0.089200 -10.8 % [2] Mid_Pawn[10] = -3          \r"},
-      {0.125, 0.123456789, 0, 2755, 1, 44,
+      {0.1, 0.0892, 3725, weightIndex("Mid_Pawn", 9), 2, -3,
+       "01:02:05       0.089200 -10.8 % [2] Mid_Pawn[10] = -3          \r"},
+      {0.125, 0.123456789, 0, weightIndex("KingDangerWeakSquares"), 1, 44,
        "00:00:00       0.123457 -1.23457 % [1] KingDangerWeakSquares[1] = 44          \r"},
-      {0.2, 0.1, 360000, 64, 13, 1, "100:00:00       0.100000 -50 % [13] End_Pawn[1] = 1          \r"},
-      {2e-5, 1e-5, 59, 2768, 7, 0, "00:00:59       1e-05000 -50 % [7] End_SafePawnThreat[1] = 0          \r"},
+      {0.2, 0.1, 360000, weightIndex("End_Pawn"), 13, 1,
+       "100:00:00       0.100000 -50 % [13] End_Pawn[1] = 1          \r"},
+      {2e-5, 1e-5, 59, weightIndex("End_SafePawnThreat"), 7, 0,
+       "00:00:59       1e-05000 -50 % [7] End_SafePawnThreat[1] = 0          \r"},
   };
   for (const auto& c : cases) {
     std::string output =
@@ -207,7 +211,11 @@ TEST_F(TunerTest, EpochKeepsOnlyStrictlyBetterChanges) {
   } cases[] = {
       {"won b7 games: up", {1, 1, 1, 1, 1, 0.5}, {MID_PAWN_B7, MID_PAWN_B7 + 1}, MID_PAWN_B7, 1},
       {"drawn b7 games: down", {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, {MID_PAWN_B7, MID_PAWN_B7 + 1}, MID_PAWN_B7, -1},
-      {"equal error keeps the value", {1, 1, 1, 1, 1, 0.5}, {128, 129}, -1, 0},
+      {"equal error keeps the value",
+       {1, 1, 1, 1, 1, 0.5},
+       {weightIndex("Mid_Knight"), weightIndex("Mid_Knight", 1)},
+       -1,
+       0},
       {"range past the end", {1, 1, 1, 1, 1, 0.5}, {WEIGHT_COUNT, WEIGHT_COUNT + 5}, -1, 0},
   };
   for (const auto& c : cases) {
