@@ -11,6 +11,7 @@
 #include "search/ending.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/reduction.h"
 #include "search/report.h"
 #include "search/searcher.h"
 #include "search/tt.h"
@@ -42,9 +43,6 @@ constexpr int SINGULAR_ENTRY_DEPTH_SLACK = 3;
 constexpr int EXTENSION_PLY_FACTOR = 2;
 constexpr int HISTORY_EXTENSION_QUIETS = 4;
 constexpr int HISTORY_EXTENSION_THRESHOLD = 10000;
-constexpr int LMR_DEPTH = 3;
-constexpr int LMR_HISTORY_DIVISOR = 5000;
-constexpr int LMR_HISTORY_LIMIT = 2;
 
 // Per-move pruning constants, by whether the node is improving.
 struct MovePruning {
@@ -294,17 +292,10 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
       v = -search(s, -beta, -alpha, newDepth, ply + 1, false, false, MOVE_NONE);
     } else {
       int r = 0;
-      if (depth >= LMR_DEPTH && quiet && legalCount > (isRoot ? 3 : 1)) {
-        r = s.lmr[std::min(depth, 63)][std::min(legalCount, 63)];
-        if (pvNode) r -= 2;
-        if (m == s.killers[ply][0] || m == s.killers[ply][1]) r -= 1;
-        r -= std::clamp(sumWrapped(butterfly, counter, followUp) / LMR_HISTORY_DIVISOR, -LMR_HISTORY_LIMIT,
-                        LMR_HISTORY_LIMIT);
-        if (r >= newDepth)
-          r = newDepth - 1;
-        else if (r < 0)
-          r = 0;
-      }
+      if (depth >= LMR_DEPTH && quiet && legalCount > (isRoot ? LMR_FULL_DEPTH_MOVES_ROOT : LMR_FULL_DEPTH_MOVES))
+        r = lateMoveReduction(s.lmr[std::min(depth, 63)][std::min(legalCount, 63)], pvNode,
+                              m == s.killers[ply][0] || m == s.killers[ply][1],
+                              sumWrapped(butterfly, counter, followUp), newDepth);
       v = -search(s, -alpha - 1, -alpha, newDepth - r, ply + 1, false, false, MOVE_NONE);
       if (v > alpha && r > 0) v = -search(s, -alpha - 1, -alpha, newDepth, ply + 1, false, false, MOVE_NONE);
       if (v > alpha && v < beta) v = -search(s, -beta, -alpha, newDepth, ply + 1, false, false, MOVE_NONE);

@@ -1,19 +1,10 @@
 #include "search/searcher.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "board/platform.h"
-
-namespace {
-
-// The late-move reduction at depth d for move number m:
-// log(d) * log(m) / LMR_LOG_DIVISOR + LMR_BASE, rounded down.
-constexpr double LMR_LOG_DIVISOR = 2.25;
-constexpr double LMR_BASE = 0.75;
-
-}  // namespace
+#include "search/reduction.h"
 
 void* Searcher::operator new(size_t bytes) {
   if (void* block = allocateTable(bytes, alignof(Searcher))) return block;
@@ -54,8 +45,7 @@ Searcher::Searcher() {
   // row 0 and column 0 stay 0.
   std::memset(lmr, 0, sizeof lmr);
   for (int d = 1; d < 64; ++d)
-    for (int m = 1; m < 64; ++m)
-      lmr[d][m] = int32_t(std::log(double(d)) * std::log(double(m)) / LMR_LOG_DIVISOR + LMR_BASE);
+    for (int m = 1; m < 64; ++m) lmr[d][m] = lmrEntry(d, m);
 }
 
 Searcher::~Searcher() {

@@ -1,6 +1,7 @@
 // ThreadSanitizer checks these tests: helper threads search beside the main one.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,23 +35,38 @@ TEST(SearcherRecord, ConstructionDefaults) {
   EXPECT_EQ(s->pawnTable.entries[PAWN_TABLE_SIZE - 1].key, 0u);
 }
 
-// Reductions by depth and move number: none at depth 1 or for the first
-// move, never fewer for a later move or a deeper search; late moves are
-// reduced by several plies, but from depth 10 on by less than half the depth.
-TEST(SearcherRecord, LateMoveReductions) {
+// The table the Searcher fills at construction, by the rows the design
+// gives: row 0, row 1, column 0 and column 1 hold 0, and rows 3, 10 and 63
+// step up at the given move numbers.
+TEST(SearcherRecord, LateMoveReductionRows) {
   auto s = std::make_unique<Searcher>();
-  for (int i = 0; i < 64; ++i) {
-    EXPECT_EQ(s->lmr[1][i], 0) << i;
-    EXPECT_EQ(s->lmr[i][1], 0) << i;
-  }
-  for (int d = 1; d < 64; ++d)
-    for (int m = 1; m < 64; ++m) {
-      EXPECT_GE(s->lmr[d][m], s->lmr[d][m - 1]) << d << "," << m;
-      EXPECT_GE(s->lmr[d][m], s->lmr[d - 1][m]) << d << "," << m;
+  for (int i = 0; i < 64; ++i)
+    for (int edge : {0, 1}) {
+      EXPECT_EQ(s->lmr[edge][i], 0) << "row " << edge << ", move " << i;
+      EXPECT_EQ(s->lmr[i][edge], 0) << "row " << i << ", move " << edge;
     }
-  EXPECT_GE(s->lmr[3][20], 1);
-  EXPECT_GE(s->lmr[10][20], 3);
-  for (int d = 10; d < 64; ++d) EXPECT_LT(2 * s->lmr[d][63], d) << d;
+  // Each step: from this move number on, the row holds this reduction.
+  struct Step {
+    int move;
+    int reduction;
+  };
+  struct Row {
+    int depth;
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {3, {{2, 1}, {13, 2}}},
+      {10, {{2, 1}, {4, 2}, {10, 3}, {24, 4}}},
+      {63, {{2, 2}, {4, 3}, {6, 4}, {11, 5}, {18, 6}, {30, 7}, {52, 8}}},
+  };
+  for (const Row& row : rows) {
+    int expected = 0;
+    size_t next = 0;
+    for (int m = 1; m < 64; ++m) {
+      if (next < row.steps.size() && row.steps[next].move == m) expected = row.steps[next++].reduction;
+      EXPECT_EQ(s->lmr[row.depth][m], expected) << "row " << row.depth << ", move " << m;
+    }
+  }
 }
 
 class HelperTest : public ::testing::Test {
