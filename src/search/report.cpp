@@ -33,7 +33,7 @@ void totals(const Searcher& main, uint64_t& nodes, uint64_t& tbHits) {
 }  // namespace
 
 std::string formatInfo(const InfoLine& info) {
-  char buffer[200];
+  char buffer[256];
   int n = std::snprintf(buffer, sizeof buffer, "info depth %d seldepth %d", info.depth, info.selDepth);
   if (info.multiPv > 0) n += std::snprintf(buffer + n, sizeof buffer - n, " multipv %d", info.multiPv);
   if (std::abs(info.score) < MATE_BOUND)
@@ -42,7 +42,10 @@ std::string formatInfo(const InfoLine& info) {
     n += std::snprintf(buffer + n, sizeof buffer - n, " score mate %d", (MATE_SCORE - info.score) / 2 + 1);
   else
     n += std::snprintf(buffer + n, sizeof buffer - n, " score mate -%d", (MATE_SCORE + info.score) / 2);
-  std::snprintf(buffer + n, sizeof buffer - n, "%s time %u nodes %llu tbhits %llu nps %llu hashfull %d", info.bound,
+  n += std::snprintf(buffer + n, sizeof buffer - n, "%s", info.bound);
+  if (info.showWdl)
+    n += std::snprintf(buffer + n, sizeof buffer - n, " wdl %d %d %d", info.wdl.win, info.wdl.draw, info.wdl.loss);
+  std::snprintf(buffer + n, sizeof buffer - n, " time %u nodes %llu tbhits %llu nps %llu hashfull %d",
                 unsigned(info.elapsed), (unsigned long long)info.nodes, (unsigned long long)info.tbHits,
                 (unsigned long long)nodesPerSecond(info.nodes, info.elapsed), info.hashfull);
 
@@ -71,6 +74,8 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
   info.pvLength = pvLength;
   info.best = best;
   info.multiPv = multiPv;
+  info.showWdl = main.showWdl;
+  if (info.showWdl) info.wdl = winDrawLoss(score, wdlMaterial(main.position));
   printLine(formatInfo(info));
 }
 

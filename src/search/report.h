@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/types.h"
+#include "search/wdl.h"
 
 struct Searcher;
 
@@ -21,6 +22,8 @@ struct InfoLine {
   int pvLength = 0;
   Move best = MOVE_NONE;  // stands for the variation when it is empty
   int multiPv = 0;        // the line's number when the GUI asked for several, else 0
+  bool showWdl = false;   // UCI_ShowWDL: the chances follow the score
+  WinDrawLoss wdl{};
 };
 
 // The text of one result line; nps is computed from nodes and elapsed.

@@ -104,6 +104,8 @@ struct Searcher {
   // go command turns them into the node budget of its limits.
   bool limitStrength = false;
   int32_t limitElo = DEFAULT_ELO;
+  // Main Searcher only: the "UCI_ShowWDL" option.
+  bool showWdl = false;
 
   // "MultiPV": every iteration searches this many lines in turn, each the
   // best root move that no earlier line of the iteration took. pvLine is the

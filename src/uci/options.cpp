@@ -86,6 +86,10 @@ constexpr EngineOption Options[] = {
      [](Searcher& main, const std::string& text, int32_t) { main.limitStrength = readCheck(text); }},
     {"UCI_Elo", OptionType::SPIN, "1500", MIN_ELO, MAX_ELO,
      [](Searcher& main, const std::string&, int32_t elo) { main.limitElo = elo; }},
+    // On, every info line with a score shows the chances of a win, a draw
+    // and a loss beside it.
+    {"UCI_ShowWDL", OptionType::CHECK, "false", 0, 0,
+     [](Searcher& main, const std::string& text, int32_t) { main.showWdl = readCheck(text); }},
 };
 
 constexpr std::string_view defaultOf(std::string_view name) {

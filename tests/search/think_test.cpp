@@ -82,6 +82,11 @@ TEST(InfoLine, PartsInOrderWithSpeedAndTableUse) {
   EXPECT_EQ(formatInfo(info),
             "info depth 7 seldepth 11 score cp 17 lowerbound time 0 nodes 900 tbhits 3 nps 900000 hashfull 417 pv "
             "e2e4 e7e5");
+  info.showWdl = true;
+  info.wdl = {612, 301, 87};
+  EXPECT_EQ(formatInfo(info),
+            "info depth 7 seldepth 11 score cp 17 lowerbound wdl 612 301 87 time 0 nodes 900 tbhits 3 nps 900000 "
+            "hashfull 417 pv e2e4 e7e5");
   // An empty variation shows the best move instead.
   EXPECT_EQ(formatInfo(lineOf(1, 1, 0, 2, 1, 0, pv, 0, pv[1])),
             "info depth 1 seldepth 1 score cp 0 time 2 nodes 1 tbhits 0 nps 500 hashfull 0 pv e7e5");
@@ -227,6 +232,33 @@ TEST_F(ThinkTest, MateScores) {
   ASSERT_GE(out.size(), 2u);
   EXPECT_NE(out[out.size() - 2].find(" score mate -1 "), std::string::npos) << out[out.size() - 2];
   EXPECT_TRUE(startsWith(out.back(), "bestmove h1g1"));
+}
+
+// UCI_ShowWDL puts the chances after the score of every scored line, the
+// single move's line too, and a mate is sure.
+TEST_F(ThinkTest, ShowWdlMarksEveryScoredLine) {
+  struct Case {
+    const char* fen;
+    const char* go;
+    const char* last;  // what the last scored line carries
+  };
+  const Case cases[] = {
+      {START_FEN, "go depth 6", " wdl "},
+      {"6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1", "go depth 4", " score mate 1 wdl 1000 0 0 "},
+      {"7k/8/8/8/8/1r6/r7/7K w - - 0 1", "go movetime 100", " score mate -1 wdl 0 0 1000 "},
+  };
+  for (const bool on : {true, false}) {
+    s->showWdl = on;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.fen) + (on ? " on" : " off"));
+      const auto out = run(c.fen, c.go);
+      ASSERT_GE(out.size(), 2u);
+      for (const std::string& line : out)
+        EXPECT_EQ(line.find(" wdl ") != std::string::npos, on && line.find(" score ") != std::string::npos) << line;
+      if (on) EXPECT_NE(out[out.size() - 2].find(c.last), std::string::npos) << out[out.size() - 2];
+    }
+  }
+  s->showWdl = false;
 }
 
 TEST_F(ThinkTest, SilentSearchPrintsNothing) {

@@ -39,6 +39,7 @@ TEST(UciReply, IdentifiesTheEngineAndListsItsOptions) {
                                            "option name Clear Hash type button",
                                            "option name UCI_LimitStrength type check default false",
                                            "option name UCI_Elo type spin default 1500 min 1350 max 2100",
+                                           "option name UCI_ShowWDL type check default false",
                                            "uciok",
                                        }));
 }
@@ -168,6 +169,10 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
   EXPECT_EQ(main->moveOverhead, 250u);
   setoption(*main, "setoption name MultiPV value 4");
   EXPECT_EQ(main->multiPv, 4);
+  setoption(*main, "setoption name UCI_ShowWDL value true");
+  EXPECT_TRUE(main->showWdl);
+  setoption(*main, "setoption name UCI_ShowWDL value false");
+  EXPECT_FALSE(main->showWdl);
 
   // Clear Hash empties the table and keeps its size.
   const uint64_t key = 0x123456789abcdefULL;
