@@ -165,7 +165,12 @@ void tbInit(const std::string& path) {
 
   LoadedLargest.store(0, std::memory_order_relaxed);
   LoadedPath.clear();
-  if (unload) return;
+  if (unload) {
+    // Links to the sound tables go once the prober has let them go.
+    if (!LinkDirectory.empty()) withoutStandardError([](void*) { tb_init(""); }, nullptr);
+    removeLinks();
+    return;
+  }
 
   const TableFiles files = findTables(directories);
   for (const std::filesystem::path& file : files.damaged)

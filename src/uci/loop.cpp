@@ -10,6 +10,7 @@
 #include "search/control.h"
 #include "search/searcher.h"
 #include "search/tt.h"
+#include "tablebase/tablebase.h"
 #include "tuner/tuner.h"
 #include "uci/bench.h"
 #include "uci/eval_command.h"
@@ -90,5 +91,8 @@ int uciLoop(Searcher& main) {
     printLine("Fatal error: unable to allocate memory for transposition table");
     return 1;
   }
-  endProcess(runCommands(main, std::cin));
+  const int status = runCommands(main, std::cin);
+  // Unloading the tables removes the links the engine made to them.
+  tbInit("");
+  endProcess(status);
 }

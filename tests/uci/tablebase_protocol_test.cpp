@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -336,6 +338,42 @@ TEST_F(TablebaseProtocol, EightThreadsProbeTogether) {
   // A four-piece position still answers from the root, without helpers.
   EXPECT_EQ(search(QueenVsKing, "go depth 10").size(), 1u);
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+// With a damaged file beside sound ones, the engine gives the prober a
+// directory of links to the sound ones in the temporary directory; it is
+// gone once the engine has ended.
+TEST_F(TablebaseProtocol, LinksToTheSoundTablesGoWhenTheEngineEnds) {
+  namespace fs = std::filesystem;
+  const fs::path base = ::testing::TempDir();
+  const fs::path temp = base / ("tavrik-links-temp-" + std::to_string(getpid()));
+  const fs::path tables = base / ("tavrik-links-tables-" + std::to_string(getpid()));
+  fs::remove_all(temp);
+  fs::remove_all(tables);
+  fs::create_directories(temp);
+  fs::create_directories(tables);
+  fs::copy_file(syzygyDir() + "/KRvK.rtbw", tables / "KRvK.rtbw");
+  std::ofstream(tables / "KQvK.rtbw", std::ios::binary) << std::string(272, '\0');
+
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  EngineProcess linked;
+  if (before)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  linked.readLine();  // banner
+  linked.send("setoption name SyzygyPath value " + tables.string() + "\nisready\n");
+  const std::vector<std::string> lines = linked.readUntil("readyok");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(startsWith(lines[0], "info string Syzygy table ")) << lines[0];
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
+  linked.send("quit\n");
+  EXPECT_EQ(linked.wait(), 0);
+  EXPECT_TRUE(fs::is_empty(temp));
+  fs::remove_all(temp);
+  fs::remove_all(tables);
 }
 
 }  // namespace
