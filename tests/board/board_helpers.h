@@ -13,26 +13,11 @@
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "support/position_check.h"
+#include "support/positions.h"
 
 // Shared helpers of the board tests: square sets by name, positions from FEN
 // and from-scratch recomputation of everything the Position keeps
 // incrementally.
-
-inline Square squareOf(const std::string& name) { return (8 - (name[1] - '0')) * 8 + (name[0] - 'a'); }
-
-// "a2 a3 h8" -> the set of those squares.
-inline Bitboard squares(const std::string& names) {
-  std::istringstream in(names);
-  Bitboard b = 0;
-  for (std::string name; in >> name;) b |= squareBit(squareOf(name));
-  return b;
-}
-
-inline std::unique_ptr<Position> positionFrom(const std::string& fen) {
-  auto pos = std::make_unique<Position>();
-  EXPECT_TRUE(setFen(*pos, fen)) << fen;
-  return pos;
-}
 
 inline std::vector<Move> generated(const Position& pos, void (*generate)(const Position&, MoveList&) = generateAll) {
   MoveList list;

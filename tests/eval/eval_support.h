@@ -14,26 +14,9 @@
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
+#include "support/positions.h"
 
 // Helpers shared by the evaluation tests.
-
-inline std::unique_ptr<Position> positionFrom(const std::string& fen) {
-  auto pos = std::make_unique<Position>();
-  EXPECT_TRUE(setFen(*pos, fen)) << fen;
-  return pos;
-}
-
-// The set of the squares named in a space-separated list such as "e2 e4".
-inline Bitboard squares(const std::string& names) {
-  Bitboard b = 0;
-  for (size_t i = 0; i + 1 < names.size(); ++i) {
-    if (names[i] >= 'a' && names[i] <= 'h' && names[i + 1] >= '1' && names[i + 1] <= '8') {
-      b |= squareBit(('8' - names[i + 1]) * 8 + (names[i] - 'a'));
-      ++i;
-    }
-  }
-  return b;
-}
 
 struct ParamValues {
   const char* name;

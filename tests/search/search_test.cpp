@@ -14,6 +14,7 @@
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "support/shared_files.h"
+#include "support/syzygy.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -355,7 +356,7 @@ TEST_F(SearchTest, QuiescenceEntryDepthDependsOnTheLevel) {
 class TablebaseSearchTest : public SearchTest {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
+    if (!requireSyzygy()) return;
     SearchTest::SetUp();
     tbInit(syzygyDir());
     ASSERT_GE(tbLargest(), 4);

@@ -20,7 +20,9 @@
 #include "search/searcher.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "support/lines.h"
 #include "support/shared_files.h"
+#include "support/syzygy.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -31,8 +33,6 @@ std::vector<std::string> lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
 }
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 InfoLine lineOf(int depth, int selDepth, int score, uint32_t elapsed, uint64_t nodes, uint64_t tbHits, const Move* pv,
                 int pvLength, Move best) {
@@ -276,7 +276,7 @@ TEST_F(ThinkTest, RootTablebaseMove) {
   const char* fen = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
   ASSERT_TRUE(setFen(s->position, fen));
   EXPECT_EQ(probeRootTablebase(*s), MOVE_NONE);  // no tables loaded
-  if (!std::filesystem::exists(syzygyDir() + "/KRvK.rtbw")) GTEST_SKIP() << "no Syzygy tables";
+  if (!requireSyzygy("KRvK")) return;
   tbInit(syzygyDir());
   Move m = probeRootTablebase(*s);
   EXPECT_NE(m, MOVE_NONE);

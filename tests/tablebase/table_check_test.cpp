@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/shared_files.h"
+#include "support/syzygy.h"
 #include "tablebase/table_check.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool readable(const std::string& material, TableKind kind, const std::string& by
 // above the content limit is read.
 TEST(TableCheckTest, RealTablesPassWholeAndByTheirHeader) {
   namespace fs = std::filesystem;
-  if (!fs::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
+  if (!requireSyzygy()) return;
   int checked = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(syzygyDir())) {
     const fs::path& file = entry.path();
@@ -52,8 +53,8 @@ TEST(TableCheckTest, RealTablesPassWholeAndByTheirHeader) {
 // symbols from 34), its index entry at 64, its size entry at 70 and its one
 // block at 128. Each edit makes a field the prober trusts wrong.
 TEST(TableCheckTest, EachFieldOutOfRangeIsRefused) {
+  if (!requireSyzygy("KRvK")) return;
   const std::string path = syzygyDir() + "/KRvK.rtbw";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
   const std::string original = bytesOf(path);
   ASSERT_EQ(original.size(), 208u);
   ASSERT_TRUE(readable("KRvK", TableKind::WinDrawLoss, original, original.size()));

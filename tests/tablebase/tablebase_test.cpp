@@ -19,6 +19,7 @@
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "support/shared_files.h"
+#include "support/syzygy.h"
 #include "tablebase/table_check.h"
 #include "tablebase/tablebase.h"
 
@@ -48,7 +49,7 @@ std::string mirrorFen(const std::string& fen) {
 class TablebaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
+    if (!requireSyzygy()) return;
     // Loaded once and kept: reloading is what the unload tests exercise.
     if (tbLargest() == 0) tbInit(syzygyDir());
     ASSERT_GE(tbLargest(), 4);

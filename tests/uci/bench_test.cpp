@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_process.h"
+#include "support/lines.h"
 #include "uci/bench.h"
 
 namespace {
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The report after "Running benchmark"; returns the node total.
 uint64_t checkReport(const std::vector<std::string>& report) {

@@ -12,14 +12,13 @@
 
 #include "support/engine_process.h"
 #include "support/info_lines.h"
+#include "support/lines.h"
 
 // Protocol sessions with the MultiPV option: each iteration reports its
 // lines numbered 1..N, best score first, with distinct root moves; the
 // answer plays line 1; MultiPV 1 prints what it always printed.
 
 namespace {
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A result line of a search: an exact "info depth" line with a variation.
 struct Result {

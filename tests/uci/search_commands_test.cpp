@@ -10,16 +10,11 @@
 
 #include "support/engine_process.h"
 #include "support/info_lines.h"
+#include "support/lines.h"
 
 namespace {
 
 const std::string OnlyMoveFen = "k7/8/8/8/8/8/1q6/K7 w - - 0 1";  // Kxb2 is the only move
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-int countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-  return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); }));
-}
 
 std::vector<std::string> withoutInfo(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;

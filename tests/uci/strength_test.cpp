@@ -8,10 +8,9 @@
 
 #include "search/strength.h"
 #include "support/engine_process.h"
+#include "support/lines.h"
 
 namespace {
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The nodes of the last result line before the answer, and its depth.
 struct Result {

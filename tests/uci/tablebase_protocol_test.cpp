@@ -17,7 +17,9 @@
 #include "board/movetext.h"
 #include "board/position.h"
 #include "support/engine_process.h"
+#include "support/lines.h"
 #include "support/shared_files.h"
+#include "support/syzygy.h"
 #include "tablebase/tablebase.h"
 
 // Protocol sessions with SyzygyPath: tablebase positions answer at once with
@@ -27,15 +29,6 @@
 // engine. These suites also run under ThreadSanitizer.
 
 namespace {
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The number after " name " in an info line; -1 when the line has none.
-int64_t field(const std::string& line, const std::string& name) {
-  size_t at = line.find(" " + name + " ");
-  if (at == std::string::npos) return -1;
-  return std::strtoll(line.c_str() + at + name.size() + 2, nullptr, 10);
-}
 
 std::vector<std::string> infoLines(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
@@ -58,7 +51,7 @@ const std::string QueenVsKing = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
 class TablebaseProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(syzygyDir() + "/KQvK.rtbw")) GTEST_SKIP() << "no Syzygy tables in " << syzygyDir();
+    if (!requireSyzygy()) return;
     // This program's own probes judge the engine's answers.
     if (tbLargest() == 0) tbInit(syzygyDir());
     ASSERT_GE(tbLargest(), 4);

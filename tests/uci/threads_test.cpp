@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_process.h"
+#include "support/lines.h"
 
 // Protocol sessions with helper threads: every search, whatever the thread
 // count, answers once with a legal move; stop, isready and ponderhit reach a
@@ -25,19 +26,6 @@
 // times stay modest (the depth-10 searches were checked by hand at depth 14).
 
 namespace {
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-int countStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-  return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); }));
-}
-
-// The number after " name " in an info line; -1 when the line has none.
-int64_t field(const std::string& line, const std::string& name) {
-  size_t at = line.find(" " + name + " ");
-  if (at == std::string::npos) return -1;
-  return std::strtoll(line.c_str() + at + name.size() + 2, nullptr, 10);
-}
 
 // The move of a "bestmove" line.
 std::string bestmoveOf(const std::string& line) {
