@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "board/attacks.h"
+#include "board/bitops.h"
 #include "board_helpers.h"
 
 namespace {
@@ -89,29 +92,41 @@ TEST(Attacks, GeometryMatchesCoordinates) {
   }
 }
 
-TEST(Attacks, IndexWidthsAndOffsets) {
+// Index bits by square, and the slices of the two lookup tables: each
+// square's 2^bits entries, side by side without gap or overlap, fill the
+// 5248 bishop and 102400 rook entries.
+TEST(Attacks, IndexWidthsAndSlices) {
   const int bishopRows[8][8] = {{6, 5, 5, 5, 5, 5, 5, 6}, {5, 5, 5, 5, 5, 5, 5, 5}, {5, 5, 7, 7, 7, 7, 5, 5},
                                 {5, 5, 7, 9, 9, 7, 5, 5}, {5, 5, 7, 9, 9, 7, 5, 5}, {5, 5, 7, 7, 7, 7, 5, 5},
                                 {5, 5, 5, 5, 5, 5, 5, 5}, {6, 5, 5, 5, 5, 5, 5, 6}};
-  int bishopTotal = 0, rookTotal = 0;
   for (Square s = 0; s < 64; ++s) {
     bool rowEdge = rowOf(s) == 0 || rowOf(s) == 7, fileEdge = fileOf(s) == 0 || fileOf(s) == 7;
-    int rookBits = rowEdge && fileEdge ? 12 : rowEdge || fileEdge ? 11 : 10;
     EXPECT_EQ(BishopBits[s], bishopRows[rowOf(s)][fileOf(s)]) << s;
-    EXPECT_EQ(RookBits[s], rookBits) << s;
-    EXPECT_EQ(BishopShift[s], 64 - BishopBits[s]);
-    EXPECT_EQ(RookShift[s], 64 - RookBits[s]);
-    EXPECT_EQ(BishopOffset[s], bishopTotal);
-    EXPECT_EQ(RookOffset[s], rookTotal);
-    bishopTotal += 1 << BishopBits[s];
-    rookTotal += 1 << RookBits[s];
+    EXPECT_EQ(RookBits[s], rowEdge && fileEdge ? 12 : rowEdge || fileEdge ? 11 : 10) << s;
   }
-  EXPECT_EQ(bishopTotal, 5248);
-  EXPECT_EQ(rookTotal, 102400);
+  struct Family {
+    const char* name;
+    const int* offsets;
+    const int* bits;
+    int size;
+  };
+  for (const Family& f :
+       {Family{"bishop", BishopOffset, BishopBits, 5248}, Family{"rook", RookOffset, RookBits, 102400}}) {
+    std::vector<std::pair<int, int>> slices;  // start, length
+    for (Square s = 0; s < 64; ++s) slices.push_back({f.offsets[s], 1 << f.bits[s]});
+    std::sort(slices.begin(), slices.end());
+    int end = 0;
+    for (const auto& [start, length] : slices) {
+      EXPECT_EQ(start, end) << f.name << ": a gap or an overlap at entry " << end;
+      end = start + length;
+    }
+    EXPECT_EQ(end, f.size) << f.name;
+  }
 }
 
 // Every subset of every mask, looked up in the table, equals the ray walk;
-// squares outside the mask never change the answer.
+// squares outside the mask never change the answer, and no index leaves the
+// square's own slice.
 TEST(Attacks, SliderLookupEqualsWalkForEverySubset) {
   std::mt19937_64 rng(99);
   for (Square s = 0; s < 64; ++s) {
@@ -124,7 +139,10 @@ TEST(Attacks, SliderLookupEqualsWalkForEverySubset) {
         Bitboard slow = family ? rookAttacksSlow(s, subset) : bishopAttacksSlow(s, subset);
         Bitboard fast = family ? rookAttacks(s, subset) : bishopAttacks(s, subset);
         Bitboard noisy = family ? rookAttacks(s, subset | noise) : bishopAttacks(s, subset | noise);
-        if ((fast != slow || noisy != slow) && ++failures <= 3)
+        const uint32_t index = family ? sliderIndex(subset, mask, RookMagic[s], RookShift[s])
+                                      : sliderIndex(subset, mask, BishopMagic[s], BishopShift[s]);
+        const uint32_t width = 1u << (family ? RookBits[s] : BishopBits[s]);
+        if ((fast != slow || noisy != slow || index >= width) && ++failures <= 3)
           ADD_FAILURE() << (family ? "rook" : "bishop") << " square " << s << " subset " << std::hex << subset;
         subset = (subset - mask) & mask;
       } while (subset);

@@ -46,8 +46,10 @@ TEST(WinDrawLoss, MateScoresAreSure) {
     int score;
     int win, draw, loss;
   };
-  const Case cases[] = {{MATE_SCORE - 1, 1000, 0, 0},     {MATE_BOUND, 1000, 0, 0},
-                        {-(MATE_SCORE - 2), 0, 0, 1000},  {-MATE_BOUND, 0, 0, 1000}};
+  const Case cases[] = {{MATE_SCORE - 1, 1000, 0, 0},
+                        {MATE_BOUND, 1000, 0, 0},
+                        {-(MATE_SCORE - 2), 0, 0, 1000},
+                        {-MATE_BOUND, 0, 0, 1000}};
   for (const Case& c : cases) {
     for (int material : {0, 39, 78}) {
       const WinDrawLoss w = winDrawLoss(c.score, material);

@@ -14,6 +14,7 @@
 #include "search/tt.h"
 #include "support/engine_process.h"
 #include "support/shared_files.h"
+#include "support/syzygy.h"
 #include "tablebase/tablebase.h"
 #include "uci/options.h"
 
@@ -70,11 +71,11 @@ TEST(Setoption, Messages) {
       {"setoption name Ponder value true", ""},
       {"setoption name SyzygyPath value <empty>", ""},
       {"setoption name Hash value 2  ", ""},
-      {"setoption name Threads 4", Invalid.c_str()},
-      {"setoption name Hash value", Invalid.c_str()},
-      {"setoption name Hash value  ", Invalid.c_str()},
-      {"setoption name Some Thing value", Invalid.c_str()},
-      {"setoption nam Hash valu 64", Invalid.c_str()},
+      {{"setoption name Threads 4"}, Invalid.c_str()},
+      {{"setoption name Hash value"}, Invalid.c_str()},
+      {{"setoption name Hash value  "}, Invalid.c_str()},
+      {{"setoption name Some Thing value"}, Invalid.c_str()},
+      {{"setoption nam Hash valu 64"}, Invalid.c_str()},
       // Either word in its place is enough.
       {"setoption nam Hash value 64", ""},
       {"setoption name Hash valu 64", ""},
@@ -139,42 +140,48 @@ void setoption(Searcher& main, const std::string& line) {
   testing::internal::GetCapturedStdout();
 }
 
+// Each line alone, on a fresh Searcher: the value, kept to its range,
+// reaches the field the search reads, or the table's size.
 TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
-  auto main = std::make_unique<Searcher>();
   struct Case {
-    const char* line;
-    int skillLevel;
-    uint32_t helperCount;
-    int tbProbeDepth;
-    uint64_t clusters;
+    std::vector<std::string> lines;
+    uint64_t (*read)(const Searcher&);
+    uint64_t expected;
   };
+  auto skill = [](const Searcher& s) { return uint64_t(s.skillLevel); };
+  auto helpers = [](const Searcher& s) { return uint64_t(s.helperCount); };
+  auto probeDepth = [](const Searcher& s) { return uint64_t(s.tbProbeDepth); };
+  auto clusters = [](const Searcher&) { return TT.clusterCount; };
+  auto showWdl = [](const Searcher& s) { return uint64_t(s.showWdl); };
   const Case cases[] = {
-      {"setoption name Skill Level value 10", 10, 0, 0, 0},    {"setoption name Skill Level value 21", 20, 0, 0, 0},
-      {"setoption name skill level value -3", 0, 0, 0, 0},     {"setoption name Skill Level value x", 0, 0, 0, 0},
-      {"setoption name Threads value 4", 0, 3, 0, 0},          {"setoption name Threads value -1", 0, 0, 0, 0},
-      {"setoption name threads value 3", 0, 2, 0, 0},          {"setoption name SyzygyProbeDepth value 7", 0, 2, 7, 0},
-      {"setoption name SyzygyProbeDepth value 0", 0, 2, 1, 0}, {"setoption name Hash value 4", 0, 2, 1, 65536},
-      {"setoption name HASH valu 2", 0, 2, 1, 32768},          {"setoption name Hash value -7", 0, 2, 1, 16384},
+      {{"setoption name Skill Level value 10"}, skill, 10},
+      {{"setoption name Skill Level value 21"}, skill, 20},
+      {{"setoption name skill level value -3"}, skill, 0},
+      {{"setoption name Skill Level value x"}, skill, 20},  // no number: the value stays
+      {{"setoption name Threads value 4"}, helpers, 3},
+      {{"setoption name Threads value -1"}, helpers, 0},
+      {{"setoption name threads value 3"}, helpers, 2},
+      {{"setoption name SyzygyProbeDepth value 7"}, probeDepth, 7},
+      {{"setoption name SyzygyProbeDepth value 0"}, probeDepth, 1},
+      {{"setoption name Hash value 4"}, clusters, 65536},
+      {{"setoption name HASH valu 2"}, clusters, 32768},
+      {{"setoption name Hash value -7"}, clusters, 16384},
+      {{"setoption name Move Overhead value 250"}, [](const Searcher& s) { return uint64_t(s.moveOverhead); }, 250},
+      {{"setoption name MultiPV value 4"}, [](const Searcher& s) { return uint64_t(s.multiPv); }, 4},
+      {{"setoption name UCI_ShowWDL value true"}, showWdl, 1},
+      {{"setoption name UCI_ShowWDL value true", "setoption name UCI_ShowWDL value false"}, showWdl, 0},
   };
   for (const Case& c : cases) {
-    setoption(*main, c.line);
-    EXPECT_EQ(main->skillLevel, c.skillLevel) << c.line;
-    EXPECT_EQ(main->helperCount, c.helperCount) << c.line;
-    EXPECT_EQ(main->tbProbeDepth, c.tbProbeDepth) << c.line;
-    if (c.clusters != 0) {
-      EXPECT_EQ(TT.clusterCount, c.clusters) << c.line;
-    }
+    auto main = std::make_unique<Searcher>();
+    for (const std::string& line : c.lines) setoption(*main, line);
+    EXPECT_EQ(c.read(*main), c.expected) << c.lines.back();
   }
-  setoption(*main, "setoption name Move Overhead value 250");
-  EXPECT_EQ(main->moveOverhead, 250u);
-  setoption(*main, "setoption name MultiPV value 4");
-  EXPECT_EQ(main->multiPv, 4);
-  setoption(*main, "setoption name UCI_ShowWDL value true");
-  EXPECT_TRUE(main->showWdl);
-  setoption(*main, "setoption name UCI_ShowWDL value false");
-  EXPECT_FALSE(main->showWdl);
+}
 
-  // Clear Hash empties the table and keeps its size.
+// Clear Hash empties the table and keeps its size.
+TEST(Setoption, ClearHashEmptiesTheTable) {
+  auto main = std::make_unique<Searcher>();
+  setoption(*main, "setoption name Hash value 1");
   const uint64_t key = 0x123456789abcdefULL;
   store(MOVE_NONE, 77, 5, 0, BOUND_EXACT, key);
   TTHit hit;
@@ -187,8 +194,8 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
 // The value is the whole rest of the line, so a table directory with a blank
 // in its name loads.
 TEST(Setoption, SyzygyPathWithBlanks) {
+  if (!requireSyzygy()) return;
   const std::filesystem::path tables = syzygyDir();
-  if (!std::filesystem::exists(tables / "KQvK.rtbw")) GTEST_SKIP() << "no tables in " << tables;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tavrik tables " + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
