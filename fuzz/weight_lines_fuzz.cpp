@@ -2,8 +2,8 @@
 // the weight vector, and the tables built from the result evaluate a set of
 // positions safely. Weight lines come from the built-in defaults and the
 // fitter, never from a user, so the values are held to the range the
-// evaluation is built for (the largest default is below 700). The defaults
-// come back after every input.
+// evaluation is built for (WEIGHT_LIMIT). The defaults come back after every
+// input.
 
 #include <memory>
 #include <sstream>
@@ -18,8 +18,6 @@
 #include "fuzz_support.h"
 
 namespace {
-
-constexpr int MAX_WEIGHT = 1000;
 
 constexpr const char* Positions[] = {
     START_FEN,
@@ -37,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t weightCount = Weights.size();
   std::istringstream in(inputText(data, size));
   for (std::string line; std::getline(in, line);)
-    applyWeightLine(heldWords(line, [](const std::string&) { return MAX_WEIGHT; }));
+    applyWeightLine(heldWords(line, [](const std::string&) { return WEIGHT_LIMIT; }));
   fuzzCheck(Weights.size() == weightCount, "a weight line resized the weights");
   buildEvalTables(Weights);
   for (const char* fen : Positions) {

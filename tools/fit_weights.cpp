@@ -50,15 +50,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -154,22 +158,64 @@ std::vector<bool> movableWeights(const Options& options) {
   return movable;
 }
 
+// A whole number from low to high written with nothing before or after it,
+// or nothing.
+std::optional<int> wholeNumber(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// A finite number written with nothing after it ("nan", "inf" and "1e"
+// give nothing).
+std::optional<double> finiteNumber(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 // Sets the weights the fit may move to the values of a file of weight lines
-// (the form the fitter writes) and builds the tables from them; every other
-// weight keeps its built-in value. False when the file cannot be read.
-bool startFrom(const std::string& fileName, const std::vector<bool>& movable) {
+// and builds the tables from them; every other weight keeps its built-in
+// value. A weight line is the form the fitter writes: in double quotes,
+// with or without the comma after them, a parameter's name and every one of
+// its values, each a whole number within WEIGHT_LIMIT. Blank lines and
+// lines starting with '#' are skipped; any other line is an error, so a
+// file cut short, a value that is not a number or would overflow the
+// evaluation, or a name the evaluation does not have stops the fit. Returns
+// the error, or nothing when the file was read.
+std::optional<std::string> startFrom(const std::string& fileName, const std::vector<bool>& movable) {
   std::ifstream in(fileName);
-  if (!in) return false;
-  const std::vector<int32_t> builtIn = Weights;
+  if (!in) return "cannot read " + fileName;
+  std::vector<int32_t> read = Weights;
   std::string line;
-  while (readLine(in, line)) {
-    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '"' || c == ','; }), line.end());
-    applyWeightLine(line);
+  for (int number = 1; readLine(in, line); ++number) {
+    const std::string at = fileName + " line " + std::to_string(number) + ": ";
+    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+    const std::string_view text = line;
+    const size_t close = text.ends_with("\",") ? text.size() - 2 : text.size() - 1;
+    if (text.size() < 3 || text[0] != '"' || text[close] != '"')
+      return at + "not a weight line in double quotes (the file may be cut short)";
+    const std::vector<std::string> words = splitTokens(text.substr(1, close - 1));
+    const int index = words.empty() ? -1 : findParam(words[0]);
+    if (index < 0) return at + "the evaluation has no weight " + (words.empty() ? "" : words[0]);
+    const WeightParam& param = WeightParams[size_t(index)];
+    if (words.size() != size_t(param.count) + 1)
+      return at + param.name + " holds " + std::to_string(words.size() - 1) + " values, not " +
+             std::to_string(param.count);
+    for (int k = 0; k < param.count; ++k) {
+      const std::optional<int> value = wholeNumber(words[size_t(k) + 1], -WEIGHT_LIMIT, WEIGHT_LIMIT);
+      if (!value)
+        return at + param.name + " value " + words[size_t(k) + 1] + " is not a whole number from " +
+               std::to_string(-WEIGHT_LIMIT) + " to " + std::to_string(WEIGHT_LIMIT);
+      read[size_t(param.offset + k)] = *value;
+    }
   }
   for (size_t i = 0; i < Weights.size(); ++i)
-    if (!movable[i]) Weights[i] = builtIn[i];
+    if (movable[i]) Weights[i] = read[i];
   buildEvalTables(Weights);
-  return true;
+  return std::nullopt;
 }
 
 // Runs body(chunk, begin, end) over CHUNKS slices of [0, count) on the
@@ -384,7 +430,7 @@ double dangerAt(const DangerForm& form, const FitData& data, const std::vector<d
 
 double whiteRowScore(const FitRow& row, const FitData& data, const std::vector<double>& w) {
   double mid = 0, end = 0;
-  const Coefficient* c = &data.coefficients[row.first];
+  const Coefficient* c = data.coefficients.data() + row.first;
   for (uint32_t i = 0; i < row.midCount; ++i) mid += c[i].count * w[c[i].weight];
   c += row.midCount;
   for (uint32_t i = 0; i < row.endCount; ++i) end += c[i].count * w[c[i].weight];
@@ -782,7 +828,7 @@ double errorAndGradient(const FitData& data, const std::vector<double>& w, doubl
       const double diff = row.result - sigma;
       error += diff * diff;
       const double ds = -2 * diff * sigma * (1 - sigma) * scale;
-      const Coefficient* c = &data.coefficients[row.first];
+      const Coefficient* c = data.coefficients.data() + row.first;
       const double dMid = ds * row.phaseMid, dEnd = ds * (1 - row.phaseMid);
       for (uint32_t i = 0; i < row.midCount; ++i) g[c[i].weight] += dMid * c[i].count;
       c += row.midCount;
@@ -825,7 +871,33 @@ void print(const char* format, ...) {
   printLine(line);
 }
 
-bool parseOptions(int argc, char** argv, Options& options) {
+// Whether some parameter belongs to the term (a name without Mid_/End_).
+bool knownTerm(std::string_view term) {
+  return std::any_of(WeightParams.begin(), WeightParams.end(),
+                     [&](const WeightParam& param) { return termOf(param) == term; });
+}
+
+// Reads the options into options. An option the fitter does not know, or
+// one without its value, gives an empty error and the usage; a value out of
+// its range gives an error that says what the option takes.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+  auto whole = [&](const char* name, std::string_view text, int low, int high, int& value) {
+    const std::optional<int> read = wholeNumber(text, low, high);
+    if (!read)
+      error = std::string(name) + " takes a whole number from " + std::to_string(low) +
+              (high == INT_MAX ? " up" : " to " + std::to_string(high)) + ", not " + std::string(text);
+    value = read.value_or(value);
+    return read.has_value();
+  };
+  auto real = [&](const char* name, std::string_view text, bool zeroAllowed, double& value) {
+    const std::optional<double> read = finiteNumber(text);
+    const bool ok = read && (*read > 0 || (zeroAllowed && *read == 0));
+    if (!ok)
+      error = std::string(name) + " takes a number " + (zeroAllowed ? "from 0 up" : "above 0") + ", not " +
+              std::string(text);
+    value = ok ? *read : value;
+    return ok;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -833,6 +905,15 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.fitKingDanger = true;
     } else if (arg == "--terms" && hasValue) {
       options.terms = splitTokens(argv[++i], ',');
+      if (options.terms.empty()) {
+        error = "--terms takes a list of terms, such as Pawn,Knight";
+        return false;
+      }
+      for (const std::string& term : options.terms) {
+        if (knownTerm(term)) continue;
+        error = "--terms: the evaluation has no term " + term;
+        return false;
+      }
     } else if (arg == "--keep-material") {
       options.keepMaterial = true;
     } else if (arg == "--mirror-files") {
@@ -846,15 +927,16 @@ bool parseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--split-by-game") {
       options.splitByGame = true;
     } else if (arg == "--threads" && hasValue) {
-      options.threads = std::max(1, std::atoi(argv[++i]));
+      // More threads than chunks would find no work.
+      if (!whole("--threads", argv[++i], 1, CHUNKS, options.threads)) return false;
     } else if (arg == "--passes" && hasValue) {
-      options.passes = std::max(0, std::atoi(argv[++i]));
+      if (!whole("--passes", argv[++i], 0, INT_MAX, options.passes)) return false;
     } else if (arg == "--rate" && hasValue) {
-      options.rate = std::atof(argv[++i]);
+      if (!real("--rate", argv[++i], false, options.rate)) return false;
     } else if (arg == "--l2" && hasValue) {
-      options.l2 = std::atof(argv[++i]);
+      if (!real("--l2", argv[++i], true, options.l2)) return false;
     } else if (arg == "--min-positions" && hasValue) {
-      options.minPositions = std::max(0, std::atoi(argv[++i]));
+      if (!whole("--min-positions", argv[++i], 0, INT_MAX, options.minPositions)) return false;
     } else if (arg == "--start" && hasValue) {
       options.start = argv[++i];
     } else if (arg == "--out" && hasValue) {
@@ -863,6 +945,17 @@ bool parseOptions(int argc, char** argv, Options& options) {
       return false;
     }
   }
+  return true;
+}
+
+// Whether the output file can be written, asked before the fit so that a
+// long run does not end in nothing. A file that was not there is not left
+// behind.
+bool outputWritable(const std::string& fileName) {
+  std::error_code unused;
+  const bool existed = std::filesystem::exists(fileName, unused);
+  if (!std::ofstream(fileName, std::ios::app)) return false;
+  if (!existed) std::filesystem::remove(fileName, unused);
   return true;
 }
 
@@ -877,7 +970,9 @@ long peakMemoryMegabytes() {
 int main(int argc, char** argv) {
   Options options;
   const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
-  if (help || !parseOptions(argc, argv, options)) {
+  std::string error;
+  if (help || !parseOptions(argc, argv, options, error)) {
+    if (!error.empty()) print("tavrik-fit: %s", error.c_str());
     print(
         "usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
         "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--scale-only] [--terms T,T...] [--start FILE] [--out FILE (%s)] < positions",
@@ -885,11 +980,17 @@ int main(int argc, char** argv) {
     return help ? 0 : 2;
   }
   const auto start = std::chrono::steady_clock::now();
+  if (!outputWritable(options.out)) {
+    print("tavrik-fit: cannot write %s", options.out.c_str());
+    return 1;
+  }
   initEngineTables();
   const std::vector<bool> movable = movableWeights(options);
-  if (!options.start.empty() && !startFrom(options.start, movable)) {
-    print("cannot read %s", options.start.c_str());
-    return 1;
+  if (!options.start.empty()) {
+    if (const std::optional<std::string> startError = startFrom(options.start, movable)) {
+      print("tavrik-fit: %s", startError->c_str());
+      return 1;
+    }
   }
 
   std::vector<FitPosition> training, heldOut;
@@ -926,7 +1027,10 @@ int main(int argc, char** argv) {
           options.leaves ? "quiescence leaves" : "quiet positions", training.size(), heldOut.size(), dropped, seconds,
           double(total) / seconds);
   }
-  if (training.empty()) return 1;
+  if (training.empty()) {
+    print("tavrik-fit: no training positions");
+    return 1;
+  }
 
   std::vector<const ScorePair*> pairs;
   std::vector<const int32_t*> singles;
@@ -958,6 +1062,10 @@ int main(int argc, char** argv) {
     ++freeCount;
   }
   print("free weights: %d (%d more met in fewer than %d positions stay)", freeCount, rareCount, options.minPositions);
+  if (freeCount == 0) {
+    print("tavrik-fit: no weight is free to fit");
+    return 1;
+  }
 
   std::optional<double> fitted = fitLogisticScale(
       [&](double k) { return std::optional<double>(meanSquaredError(training, trainingScores, k, options.threads)); });
@@ -1069,7 +1177,10 @@ int main(int argc, char** argv) {
   std::vector<int32_t> result = defaults;
   for (int i = 0; i < WEIGHT_COUNT; ++i)
     if (free[size_t(i)]) result[size_t(i)] = int32_t(std::lround(w[size_t(i)]));
-  writeWeights(result, options.out);
+  if (!writeWeights(result, options.out)) {
+    print("tavrik-fit: cannot write %s", options.out.c_str());
+    return 1;
+  }
 
   buildEvalTables(result);
   const std::vector<int> trainingAfter = exactScores(training, options.threads);

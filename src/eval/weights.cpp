@@ -31,9 +31,9 @@ void applyWeightLine(std::string_view line) {
 // One line per parameter: a double quote, the name, each value after a space,
 // a double quote and a comma, so that the lines paste into the default list.
 // Entries missing from a short vector are written as 0.
-void writeWeights(const std::vector<int32_t>& weights, const std::string& fileName) {
+bool writeWeights(const std::vector<int32_t>& weights, const std::string& fileName) {
   std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (!out) return;
+  if (!out) return false;
   for (const WeightParam& param : WeightParams) {
     out << '"' << param.name;
     for (int i = 0; i < param.count; ++i) {
@@ -42,4 +42,6 @@ void writeWeights(const std::vector<int32_t>& weights, const std::string& fileNa
     }
     out << "\",\n";
   }
+  out.close();
+  return !out.fail();
 }

@@ -104,11 +104,17 @@ static_assert(std::all_of(std::begin(ZeroWeights), std::end(ZeroWeights), inside
 
 extern std::vector<int32_t> Weights;
 
+// The largest size of a weight the evaluation is built for: every sum of
+// terms then stays far inside int32. The built-in defaults stay below 700;
+// weights read from a file are held to this.
+constexpr int32_t WEIGHT_LIMIT = 1000;
+
 void resizeWeights(int n);
 // Sets Weights to the built-in defaults of the list in eval/weights.def.
 void loadDefaultWeights();
 void applyWeightLine(std::string_view line);
-void writeWeights(const std::vector<int32_t>& weights, const std::string& fileName);
+// False when the file could not be written whole.
+bool writeWeights(const std::vector<int32_t>& weights, const std::string& fileName);
 
 // Index of the parameter with exactly this name, or -1.
 int findParam(std::string_view name);

@@ -31,7 +31,11 @@ int decodeStatus(int raw) {
 
 }  // namespace
 
-EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::string& workDir) {
+EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::string& workDir)
+    : EngineProcess(TAVRIK_ENGINE_PATH, args, workDir) {}
+
+EngineProcess::EngineProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workDir) {
   // A write to an engine that has already exited must come back as EPIPE
   // rather than end the test program.
   std::signal(SIGPIPE, SIG_IGN);
@@ -45,7 +49,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::st
 
   // Everything the child needs is built before fork: after it only
   // async-signal-safe calls are allowed.
-  std::vector<std::string> words{TAVRIK_ENGINE_PATH};
+  std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
@@ -64,7 +68,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::st
   toEngine = input[1];
   fromEngine = output[0];
   if (pid < 0) {
-    ADD_FAILURE() << "cannot start " << TAVRIK_ENGINE_PATH;
+    ADD_FAILURE() << "cannot start " << program;
     closeInput();
   }
 }

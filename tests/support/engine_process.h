@@ -20,6 +20,8 @@ class EngineProcess {
   // Starts TAVRIK_ENGINE_PATH with the given arguments, in workDir when it is
   // not empty.
   explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workDir = "");
+  // Starts another program of the build (the weight fitter) the same way.
+  EngineProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
