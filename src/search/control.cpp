@@ -71,6 +71,7 @@ uint64_t runSearch(Searcher& main) {
     think(main, answer);
     finishHelpers(main);
   }
+  main.endingFlags = FLAG_ENDING;
   if (answer.ponder == MOVE_NONE && answer.gameResult.empty()) answer.ponder = ponderFromTable(main, answer.best);
   main.thread.waitForRelease([&] {
     uint8_t f = main.flags.load(std::memory_order_relaxed);

@@ -19,7 +19,7 @@ constexpr double SCORE_DROP_MAX_STRETCH = 1.5;
 
 bool checkStop(Searcher& s) {
   uint8_t f = s.flags.load(std::memory_order_relaxed);
-  if (f & FLAG_ENDING) return true;
+  if (f & s.endingFlags) return true;
 
   const SearchLimits& l = s.limits;
   // The strength limit's budget counts from the second iteration on, so
@@ -27,7 +27,7 @@ bool checkStop(Searcher& s) {
   // it too and waits for ponderhit, so pondering adds no strength.
   if (l.strengthNodes != 0 && s.rootDepth > 1 && s.nodes.load(std::memory_order_relaxed) >= l.strengthNodes) {
     s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
-    return true;
+    return searchEnding(s);
   }
   // The go command's limits apply together; a ponder search keeps them for
   // the timed search that ponderhit turns it into, when FLAG_INFINITE goes.

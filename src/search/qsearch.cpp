@@ -57,7 +57,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
 
   const bool checked = inCheck(pos);
   if (ply > MAX_SEARCH_PLY) return checked ? 0 : staticEvaluation(s);
-  if (isDraw(pos)) return 0;
+  if (drawnByRule(s, ply)) return 0;
   if (nodes > s.captureSearchStart + QS_NODE_ALLOWANCE) {
     s.captureSearchCutShort = true;
     return beyondAllowance(s, checked, ply);

@@ -71,6 +71,20 @@ void updatePv(Searcher& s, int ply, Move m) {
   s.pvLength[ply] = childLength + 1;
 }
 
+bool drawnByRule(Searcher& s, int ply) {
+  Position& pos = s.position;
+  if (!isDraw(pos)) return false;
+  if (pos.fifty < 100 || !inCheck(pos)) return true;
+  MoveList& list = s.moveLists[ply];
+  generateEvasions(pos, list);
+  for (uint64_t i = 0; i < list.count; ++i) {
+    if (!makeMove(pos, list.entries[i].move)) continue;
+    unmakeMove(pos);
+    return true;
+  }
+  return false;
+}
+
 static inline bool hasPieces(const Position& pos) {
   const Color us = pos.stm;
   return (pos.pieceBB[KNIGHT | us] | pos.pieceBB[BISHOP | us] | pos.pieceBB[ROOK | us] | pos.pieceBB[QUEEN | us]) != 0;
@@ -102,7 +116,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     // Low skill levels search depth 0 in full instead of resolving captures;
     // the nodes below it are leaves, or the tree would run to the ply limit.
     if (depth < 0) return inCheck(pos) ? 0 : staticEvaluation(s);
-    if (isDraw(pos)) return 0;
+    if (drawnByRule(s, ply)) return 0;
     const int a = std::max(alpha, ply - MATE_SCORE);
     const int b = std::min(beta, MATE_SCORE - 1 - ply);
     if (a >= b) return a;

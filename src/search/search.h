@@ -28,6 +28,11 @@ inline int staticEvaluation(Searcher& s) {
 // left at the nodes above the one that ran out.
 constexpr uint64_t QS_NODE_ALLOWANCE = 1000;
 
+// Whether a node below the root is drawn by rule: repetition, fifty moves or
+// a dead position. The fifty-move rule gives way to a mate that the move
+// reaching it gave: a mated side to move is no draw.
+bool drawnByRule(Searcher& s, int ply);
+
 // Principal-variation alpha-beta search and the quiescence search below it.
 int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bool isRoot, Move excluded);
 int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth);

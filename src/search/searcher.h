@@ -67,6 +67,11 @@ struct Searcher {
   uint64_t checkCounter = STOP_CHECK_INTERVAL - 1;
   std::atomic<uint32_t> startTime{0};
   std::atomic<uint8_t> flags{0};
+  // The flags that end the search at once: none while the main search runs
+  // its first iteration, so that every answer comes from a finished depth-1
+  // search (well under a millisecond); a stop or limit reached meanwhile
+  // ends the search once that iteration is done.
+  uint8_t endingFlags = FLAG_ENDING;
   int32_t rootDepth = 0;
   int32_t tbProbeDepth = 0;
   int32_t selDepth = 0;
@@ -131,5 +136,6 @@ inline bool rootMaySearch(const Searcher& s, Move m) {
   return rootMayTry(s.limits, m);
 }
 
-// Whether the search must end now: a stop or a halt has been set.
-inline bool searchEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_ENDING; }
+// Whether the search must end now: a stop or a halt has been set, and the
+// Searcher is past what it must finish.
+inline bool searchEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & s.endingFlags; }

@@ -115,6 +115,7 @@ void prepareSearch(Searcher& s, const SearchLimits& handed) {
   }
   s.limits.lastScore = 0;
   s.lastReport = 0;
+  s.endingFlags = s.isMain ? 0 : FLAG_ENDING;
   std::memset(s.pv, 0, sizeof s.pv);
 }
 
@@ -124,9 +125,11 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
   std::string comment;
   answer.best = MOVE_NONE;
   answer.ponder = MOVE_NONE;
-  if (gameResult(s.position, answer.gameResult, comment, legalCount, legal)) {
+  // Only checkmate and stalemate end the game here. A claimable draw
+  // (repetition, fifty moves) goes on until a claim, and a dead position
+  // still has moves to play: both are searched like any other.
+  if (gameResult(s.position, answer.gameResult, comment, legalCount, legal) && legalCount == 0) {
     answer.gameResult += " " + comment;
-    answer.best = legal;
     answer.nodes = 0;
     return true;
   }
@@ -140,6 +143,7 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
     if (!(s.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) {
       for (s.rootDepth = 1; s.rootDepth <= ONLY_MOVE_DEPTH; ++s.rootDepth) {
         const int score = search(s, -MATE_SCORE, MATE_SCORE, s.rootDepth, 0, false, true, MOVE_NONE);
+        s.endingFlags = FLAG_ENDING;
         if (searchEnding(s)) break;
         if (s.rootDepth == ONLY_MOVE_DEPTH) {
           reportResult(s, s.rootDepth, score, "", s.pv[0], s.pvLength[0], legal, s.multiPv > 1 ? 1 : 0);
@@ -177,8 +181,9 @@ Move probeRootTablebase(Searcher& s) {
 void think(Searcher& s, SearchAnswer& answer) {
   // The skill level caps the iteration depth, unless the strength limit's
   // node budget sets the strength instead.
+  // The cap lets at least the first iteration run, which gives the answer.
   const bool fullDepth = s.skillLevel == MAX_SKILL_LEVEL || s.limits.strengthNodes != 0;
-  int cap = fullDepth ? MAX_PLY : MAX_PLY * s.skillLevel / MAX_SKILL_LEVEL;
+  int cap = fullDepth ? MAX_PLY : std::max(MAX_PLY * s.skillLevel / MAX_SKILL_LEVEL, 2);
 
   // MultiPV never asks for more lines than the root has moves to search;
   // the lines carry their number whenever the GUI asked for more than one.
@@ -282,6 +287,12 @@ void think(Searcher& s, SearchAnswer& answer) {
         const RootLine& l = s.lines[i];
         reportResult(s, s.rootDepth, l.score, "", l.moves, l.length, l.moves[0], numbered ? i + 1 : 0);
       }
+    }
+    // A stop or a limit reached during the first iteration, which had to
+    // finish, ends the search now.
+    if (s.endingFlags != FLAG_ENDING) {
+      s.endingFlags = FLAG_ENDING;
+      if (searchEnding(s)) break;
     }
     if (iterationShouldStop(s)) break;
   }

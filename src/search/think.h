@@ -20,8 +20,8 @@ struct SearchAnswer {
 // The per-search state of a Searcher from the limits handed to it; a
 // helper's limits become infinite.
 void prepareSearch(Searcher& s, const SearchLimits& handed);
-// The answer that needs no search: the game is over, a single legal move
-// under clock limits, or a tablebase move. Otherwise false, with the legal
+// The answer that needs no search: checkmate or stalemate, a single legal
+// move under clock limits, or a tablebase move. Otherwise false, with the legal
 // move of the game-result test as the answer so far. With several MultiPV
 // lines the tables play nothing at once: the root keeps the moves that keep
 // their result, for the search to rank.

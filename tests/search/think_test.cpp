@@ -117,32 +117,50 @@ class ThinkTest : public ::testing::Test {
   std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
 };
 
+// Only checkmate and stalemate answer at once, with the result line.
 TEST_F(ThinkTest, GameOverAnswers) {
   struct Case {
     const char* fen;
     const char* resultLine;
-    bool hasMove;
   };
   const Case cases[] = {
-      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0 {White mates}", false},
-      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}", false},
-      {"7k/8/6K1/8/8/8/8/R7 w - - 100 80", "1/2-1/2 {Fifty moves rule}", true},
-      {"7k/8/6K1/8/8/8/8/1B6 w - - 0 80", "1/2-1/2 {Insufficient material}", true},
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0 {White mates}"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}"},
   };
   for (const Case& c : cases) {
     uint64_t nodes = 99;
     auto out = run(c.fen, "go wtime 1000 btime 1000", &nodes);
-    ASSERT_EQ(out.size(), 3u) << c.fen;
-    EXPECT_EQ(out[0], c.resultLine);
-    EXPECT_EQ(out[1], "");
-    if (c.hasMove) {
-      ASSERT_TRUE(startsWith(out[2], "bestmove ")) << out[2];
-      EXPECT_NE(parseMove(out[2].substr(9), s->position), MOVE_NONE) << out[2];
-    } else {
-      EXPECT_EQ(out[2], "bestmove 0000");
-    }
+    EXPECT_EQ(out, (std::vector<std::string>{c.resultLine, "", "bestmove 0000"})) << c.fen;
     EXPECT_EQ(nodes, 0u);
   }
+}
+
+// A claimable draw goes on until a claim and a dead position still has moves:
+// both are searched, and a mate given on the fiftieth move is a mate.
+TEST_F(ThinkTest, DrawsByRuleAreSearched) {
+  struct Case {
+    const char* fen;
+    const char* go;
+    const char* answer;  // empty: any legal move
+  };
+  const Case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/4R1K1 w - - 100 80", "go depth 3", "e1e8"},
+      {"7k/8/6K1/8/8/8/8/1B6 w - - 0 80", "go wtime 1000 btime 1000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + ", " + c.go);
+    uint64_t nodes = 0;
+    auto out = run(c.fen, c.go, &nodes);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_TRUE(startsWith(out[0], "info depth 1 ")) << out[0];
+    ASSERT_TRUE(startsWith(out.back(), "bestmove ")) << out.back();
+    const std::string answer = splitTokens(out.back())[1];
+    if (*c.answer) EXPECT_EQ(answer, c.answer);
+    EXPECT_NE(parseMove(answer, s->position), MOVE_NONE) << answer;
+    EXPECT_GT(nodes, 1u);
+  }
+  auto out = run("6k1/5ppp/8/8/8/8/8/4R1K1 w - - 100 80", "go depth 3");
+  EXPECT_NE(out[out.size() - 2].find(" score mate 1 "), std::string::npos) << out[out.size() - 2];
 }
 
 TEST_F(ThinkTest, OnlyMoveIsPlayedAtOnceUnderClockLimits) {
@@ -200,25 +218,31 @@ TEST_F(ThinkTest, PonderMoveFromTheTable) {
   EXPECT_EQ(ponderFromTable(*s, MOVE_NONE), MOVE_NONE);
 }
 
-// Level 0 runs no iteration: the answer is the legal move of the
-// game-result test.
-TEST_F(ThinkTest, SkillLevelZeroAnswersWithoutSearching) {
+// Level 0 runs the first iteration only: its answer is a searched move.
+TEST_F(ThinkTest, SkillLevelZeroSearchesDepthOne) {
   s->skillLevel = 0;
-  uint64_t nodes = 1;
+  uint64_t nodes = 0;
   auto out = run(START_FEN, "go depth 20", &nodes);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_TRUE(startsWith(out[0], "bestmove "));
-  EXPECT_NE(parseMove(out[0].substr(9), s->position), MOVE_NONE);
-  EXPECT_EQ(nodes, 0u);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(startsWith(out[0], "info depth 1 ")) << out[0];
+  EXPECT_TRUE(startsWith(out[1], "bestmove " + moveToUci(s->bestPv[0]))) << out[1];
+  EXPECT_GT(nodes, 20u);
 }
 
-TEST_F(ThinkTest, NodeLimitStopsInsideAnIteration) {
+// A node limit cuts an iteration at the limit, but never the first one: a
+// limit smaller than that iteration lets it finish and ends there.
+TEST_F(ThinkTest, NodeLimitStopsInsideAnIterationAfterTheFirst) {
   uint64_t nodes = 0;
   auto out = run(START_FEN, "go nodes 10000", &nodes);
-  EXPECT_GE(nodes, 10000u);
-  EXPECT_LE(nodes, 10000u + MAX_PLY);
+  EXPECT_EQ(nodes, 10000u);
   ASSERT_FALSE(out.empty());
   EXPECT_TRUE(startsWith(out.back(), "bestmove "));
+
+  out = run(START_FEN, "go nodes 1", &nodes);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(startsWith(out[0], "info depth 1 ")) << out[0];
+  EXPECT_TRUE(startsWith(out[1], "bestmove " + moveToUci(s->bestPv[0]))) << out[1];
+  EXPECT_GT(nodes, 1u);
 }
 
 TEST_F(ThinkTest, MateScores) {

@@ -345,7 +345,6 @@ TEST_F(SearchCommands, GameOverAnswers) {
   const Case cases[] = {
       {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "1-0 {White mates}", "bestmove 0000"},
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}", "bestmove 0000"},
-      {"7k/8/6K1/8/8/8/8/R7 w - - 100 80", "1/2-1/2 {Fifty moves rule}", "bestmove "},
   };
   for (const Case& c : cases) {
     // An infinite search on a finished game still waits for stop.
@@ -357,6 +356,48 @@ TEST_F(SearchCommands, GameOverAnswers) {
       EXPECT_EQ(lines[1], "");
       EXPECT_TRUE(startsWith(lines[2], c.bestmove)) << lines[2];
     }
+  }
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
+// Every answer comes from a finished search of depth 1 at least, within
+// searchmoves: at Skill Level 0, under a node limit of 1, with no time left
+// after Move Overhead, on a stop right after go, and in a position where a
+// draw may be claimed (the game goes on until a claim) or a mate given.
+TEST_F(SearchCommands, EveryAnswerComesFromASearch) {
+  const std::string mateInOne = "position fen 6k1/5ppp/8/8/8/8/8/4R1K1 w - - ";
+  struct Case {
+    std::string setup;
+    const char* go;
+    const char* answer;  // empty: the search's own choice
+  };
+  const Case cases[] = {
+      {"setoption name Skill Level value 0\nposition startpos", "go wtime 10000 btime 10000", ""},
+      {"position startpos", "go nodes 1", ""},
+      {"setoption name Move Overhead value 100\nposition startpos", "go wtime 100 btime 100", ""},
+      {"position startpos", "go wtime 5 btime 5", ""},
+      {"position startpos", "go infinite\nstop", ""},
+      {"position startpos", "go wtime 100000 btime 100000\nstop", ""},
+      {"position startpos", "go ponder wtime 100000 btime 100000\nstop", ""},
+      {"position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", "go depth 3 searchmoves b2b3", "b2b3"},
+      {mateInOne + "100 80", "go depth 3", "e1e8"},
+      {mateInOne + "100 80", "go depth 3 searchmoves g1h1", "g1h1"},
+      {mateInOne + "0 1 moves g1f1 g8h8 f1g1 h8g8 g1f1 g8h8 f1g1 h8g8", "go depth 3", "e1e8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup + ", " + c.go);
+    engine.send("setoption name Skill Level value 20\nsetoption name Move Overhead value 10\n" + c.setup + "\n" + c.go +
+                "\n");
+    auto lines = engine.readUntil("bestmove");
+    ASSERT_GE(lines.size(), 2u);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(startsWith(lines[i], "info ")) << lines[i];
+    auto last = std::find_if(lines.rbegin(), lines.rend(),
+                             [](const std::string& l) { return l.find(" pv ") != std::string::npos; });
+    ASSERT_NE(last, lines.rend()) << lines.back();
+    std::string first;
+    std::istringstream(last->substr(last->find(" pv ") + 4)) >> first;
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove " + first)) << *last << " / " << lines.back();
+    if (*c.answer) EXPECT_TRUE(startsWith(lines.back(), std::string("bestmove ") + c.answer)) << lines.back();
   }
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
