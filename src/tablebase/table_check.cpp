@@ -209,6 +209,9 @@ struct Pairs {
   // bits, and the first symbol.
   std::vector<uint64_t> base;
   std::vector<unsigned> firstSymbol;
+  // Per value of a code's top byte: the first length it can have, where the
+  // decoding's search for its length may start.
+  std::array<uint8_t, 256> firstLength{};
   // Per symbol: the number of values it stands for.
   std::vector<unsigned> values;
   // The largest value a single-value symbol stands for.
@@ -307,6 +310,11 @@ bool readPairs(TableKind kind, const Bytes& b, uint64_t& at, Pairs& p) {
     }
     below = i == 0 ? p.base[0] : std::min(below, p.base[i]);
   }
+  for (unsigned top = 0; top < p.firstLength.size(); ++top) {
+    unsigned i = 0;
+    while ((uint64_t(top) << 56 | (uint64_t(1) << 56) - 1) < p.base[i]) ++i;
+    p.firstLength[top] = uint8_t(i);
+  }
   if (!readSymbols(kind, b, symbolsAt, symbols, p)) return false;
   at = symbolsAt + 3 * uint64_t(symbols) + (symbols & 1);
   return true;
@@ -336,7 +344,7 @@ bool blockReadable(const Bytes& b, const Pairs& p, uint32_t block, unsigned last
   unsigned pending = 0;
   unsigned left = lastValue;
   for (;;) {
-    unsigned i = 0;
+    unsigned i = p.firstLength[code >> 56];
     while (code < p.base[i]) ++i;
     const unsigned length = p.minLength + i;
     const unsigned symbol = p.firstSymbol[i] + unsigned((code - p.base[i]) >> (64 - length));
