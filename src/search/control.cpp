@@ -103,7 +103,9 @@ void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const Search
   // stop or ponderhit sent before the thread wakes is never lost.
   main.isMain = true;
   main.limits = limits;
-  main.startTime.store(nowMs(), std::memory_order_relaxed);
+  const uint32_t now = nowMs();
+  main.startTime.store(now, std::memory_order_relaxed);
+  main.clockStart.store(now, std::memory_order_relaxed);
   main.flags.store((ponder || limits.infinite) ? FLAG_INFINITE : FLAG_TIMED, std::memory_order_relaxed);
   main.thread.handedSearch = true;
   main.thread.handedUntilStop = endsOnlyOnStop(limits);
@@ -131,7 +133,8 @@ void stopSearch(Searcher& main) {
 void ponderhit(Searcher& main) {
   if (!main.thread.busy.load(std::memory_order_relaxed) || !main.thread.handedPonder) return;
   main.thread.handedPonder = false;
-  main.startTime.store(nowMs(), std::memory_order_relaxed);
+  // The budgets count from now; info lines go on counting from the go.
+  main.clockStart.store(nowMs(), std::memory_order_relaxed);
   // One atomic step from pondering to the timed search; a stop or quit
   // already sent stays.
   uint8_t old = main.flags.load(std::memory_order_relaxed);
@@ -152,7 +155,9 @@ void quitSearch(Searcher& main) {
 uint64_t searchOnThisThread(Searcher& main, const SearchLimits& limits, bool silent) {
   main.isMain = true;
   main.limits = limits;
-  main.startTime.store(nowMs(), std::memory_order_relaxed);
+  const uint32_t now = nowMs();
+  main.startTime.store(now, std::memory_order_relaxed);
+  main.clockStart.store(now, std::memory_order_relaxed);
   main.flags.store(silent ? FLAG_SILENT | FLAG_TIMED : FLAG_TIMED, std::memory_order_relaxed);
   return runSearch(main);
 }

@@ -32,8 +32,9 @@ void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const Search
 void startJob(Searcher& main, std::unique_lock<std::mutex> idle, std::function<void()> job);
 // The search, or the job, ends and answers; its helpers end with it.
 void stopSearch(Searcher& main);
-// A ponder search becomes the timed search its go command described, timed
-// from now. Nothing happens unless a ponder search is waiting for it.
+// A ponder search becomes the timed search its go command described, its
+// budgets counted from now and its info lines still from the go. Nothing
+// happens unless a ponder search is waiting for it.
 void ponderhit(Searcher& main);
 // Ends a running search without an answer and waits until it has.
 void quitSearch(Searcher& main);

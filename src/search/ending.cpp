@@ -40,9 +40,9 @@ bool checkStop(Searcher& s) {
   // call of a search because the counter starts one short of it.
   s.checkCounter = (s.checkCounter + 1) % STOP_CHECK_INTERVAL;
   if (s.checkCounter == 0) {
-    uint32_t elapsed = nowMs() - s.startTime.load(std::memory_order_relaxed);
-    if (s.isMain) reportProgress(s, elapsed);
-    if ((f & FLAG_TIMED) && limitsApply && l.timed && elapsed >= l.hardTime)
+    const uint32_t now = nowMs();
+    if (s.isMain) reportProgress(s, now - s.startTime.load(std::memory_order_relaxed));
+    if ((f & FLAG_TIMED) && limitsApply && l.timed && now - s.clockStart.load(std::memory_order_relaxed) >= l.hardTime)
       s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
   }
   return searchEnding(s);
@@ -71,7 +71,7 @@ bool iterationShouldStop(Searcher& s) {
   const bool depthReached = l.depthLimit != 0 && s.rootDepth >= l.depthLimit;
   // A spent node limit starts no iteration whose root node it cannot pay.
   const bool nodesSpent = l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit;
-  const bool timeSpent = l.timed && nowMs() - s.startTime.load(std::memory_order_relaxed) >= l.softTime;
+  const bool timeSpent = l.timed && nowMs() - s.clockStart.load(std::memory_order_relaxed) >= l.softTime;
   const bool stop = mateFound || depthReached || nodesSpent || timeSpent;
   if (stop) s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
   return stop;

@@ -65,7 +65,11 @@ struct Searcher {
   std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tbHits{0};
   uint64_t checkCounter = STOP_CHECK_INTERVAL - 1;
+  // The go command's millisecond, from which info lines count their time,
+  // and the one from which the time budgets count: the same, except after
+  // the ponderhit that turned a ponder search into a timed one.
   std::atomic<uint32_t> startTime{0};
+  std::atomic<uint32_t> clockStart{0};
   std::atomic<uint8_t> flags{0};
   // The flags that end the search at once: none while the main search runs
   // its first iteration, so that every answer comes from a finished depth-1

@@ -206,7 +206,7 @@ TEST(GoLimits, ParsingResetsTheRecord) {
 class CheckStopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    s->startTime = nowMs();
+    s->startTime = s->clockStart = nowMs();
     s->flags = FLAG_TIMED;
   }
   std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
@@ -265,6 +265,21 @@ TEST_F(CheckStopTest, ClockEndsEveryTimedSearch) {
     s->checkCounter = 1023;
     EXPECT_EQ(checkStop(*s), c.halts) << c.what;
   }
+}
+
+// After ponderhit the budgets count from the ponderhit, not from the go.
+TEST_F(CheckStopTest, BudgetsCountFromTheClockStart) {
+  s->limits.timed = true;
+  s->limits.hardTime = s->limits.softTime = 5000;
+  s->startTime = nowMs() - 60000;
+  s->rootDepth = 9;
+  EXPECT_FALSE(checkStop(*s));
+  EXPECT_FALSE(iterationShouldStop(*s));
+  s->clockStart = nowMs() - 6000;
+  s->checkCounter = 1023;
+  EXPECT_TRUE(iterationShouldStop(*s));
+  s->flags = FLAG_TIMED;
+  EXPECT_TRUE(checkStop(*s));
 }
 
 TEST_F(CheckStopTest, StopAndHaltBitsEndTheSearch) {
@@ -364,7 +379,7 @@ TEST(IterationEnd, FirstLimitReachedEndsTheSearch) {
   };
   for (const Case& c : cases) {
     s->flags = FLAG_TIMED;
-    s->startTime = nowMs();
+    s->startTime = s->clockStart = nowMs();
     s->nodes = 50;
     s->limits = SearchLimits{};
     s->limits.infinite = c.infinite;

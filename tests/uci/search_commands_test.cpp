@@ -103,6 +103,28 @@ TEST_F(SearchCommands, PonderhitTurnsThePonderSearchIntoTheTimedOne) {
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
+// After ponderhit the info lines go on counting their time from the go, so
+// it never runs backwards, while the budget counts from the ponderhit: a
+// movetime of 300 still has its 300 ms after 600 ms of pondering.
+TEST_F(SearchCommands, PonderhitKeepsTheTimeOfTheGoAndTimesTheBudgetFromItself) {
+  engine.send("position startpos\ngo ponder movetime 300\n");
+  pause(600);
+  engine.send("ponderhit\n");
+  auto lines = engine.readUntil("bestmove", 5000);
+  ASSERT_FALSE(lines.empty());
+  ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+  long previous = 0;
+  for (const std::string& line : lines) {
+    const size_t at = line.find(" time ");
+    if (at == std::string::npos) continue;
+    const long time = std::stol(line.substr(at + 6));
+    EXPECT_GE(time, previous) << line;
+    previous = time;
+  }
+  EXPECT_GE(previous, 850) << lines[lines.size() - 2];
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
 // A ponder search answers only after ponderhit or stop; a ponderhit sent
 // while no ponder search runs must not carry over to the next one.
 TEST_F(SearchCommands, PonderSearchWaitsAndStrayPonderhitIsIgnored) {
