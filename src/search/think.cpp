@@ -90,6 +90,16 @@ void keepTablebaseMoves(Searcher& s) {
   l.searchMoveCount = allowed;
 }
 
+// A failed aspiration search, shown with one line only: several lines would
+// show each bound as a line of its own. The variation is the line's move and,
+// while that move is the last iteration's, the rest of that iteration's
+// variation; a new move brings the variation the search found for it.
+void reportBound(Searcher& s, int score, const char* bound, const RootLine& line, int shownDepth) {
+  const RootLine& shown = s.shownLines[0];
+  const RootLine& pv = shownDepth > 0 && shown.moves[0] == line.moves[0] ? shown : line;
+  reportFailedAspiration(s, s.rootDepth, score, bound, pv.moves, pv.length, line.moves[0], 0);
+}
+
 // Several lines: the answer plays the first, best score first.
 void answerWithFirstLine(Searcher& s, SearchAnswer& answer) {
   s.bestPvLength = s.lines[0].length;
@@ -236,13 +246,11 @@ void think(Searcher& s, SearchAnswer& answer) {
 
         int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
         if (score <= alpha) {
-          if (s.isMain)
-            reportFailedAspiration(s, s.rootDepth, score, " upperbound", s.pv[0], s.pvLength[0], line.moves[0], number);
+          if (s.isMain && lineCount == 1) reportBound(s, score, " upperbound", line, shownDepth);
           beta = (alpha + beta) / 2;
           alpha = std::max(score - widened, -MATE_SCORE);
         } else if (score >= beta) {
-          if (s.isMain)
-            reportFailedAspiration(s, s.rootDepth, score, " lowerbound", s.pv[0], s.pvLength[0], line.moves[0], number);
+          if (s.isMain && lineCount == 1) reportBound(s, score, " lowerbound", line, shownDepth);
           beta = std::min(score + widened, MATE_SCORE);
         } else {
           break;

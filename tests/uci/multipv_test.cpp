@@ -179,6 +179,39 @@ TEST_F(MultiPvSession, EachIterationReportsItsLinesAndTheAnswerPlaysLineOne) {
   }
 }
 
+// Aspiration failures are shown after the first second, and never with
+// several lines, where a GUI would show each as a line of its own. With one
+// line a bound line carries the failing move and, while that is the last
+// iteration's move, the rest of that iteration's variation.
+TEST_F(MultiPvSession, BoundLinesOnlyWithOneLineAndWithTheLastVariation) {
+  const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6\n";
+  engine.send("setoption name MultiPV value 3\n" + position + "go infinite\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  engine.send("stop\n");
+  for (const std::string& line : engine.readUntil("bestmove"))
+    EXPECT_EQ(line.find("bound "), std::string::npos) << line;
+
+  engine.send("setoption name MultiPV value 1\n" + position + "go infinite\n");
+  std::vector<std::string> lastPv;
+  int bounds = 0;
+  while (bounds < 3) {
+    auto line = engine.readLine();
+    ASSERT_TRUE(line.has_value());
+    if (!isResult(*line) && line->find("bound ") == std::string::npos) continue;
+    const Result r = parseResult(*line);
+    ASSERT_FALSE(r.pv.empty()) << *line;
+    if (isResult(*line)) {
+      lastPv = r.pv;
+      continue;
+    }
+    ++bounds;
+    ASSERT_FALSE(lastPv.empty()) << *line;
+    if (r.pv[0] == lastPv[0]) EXPECT_EQ(r.pv, lastPv) << *line;
+  }
+  engine.send("stop\n");
+  engine.readUntil("bestmove");
+}
+
 // MultiPV 1 searches and prints exactly what the engine printed before
 // MultiPV existed: the same lines and node counts, and no line number.
 TEST_F(MultiPvSession, BackToOneReproducesTheSingleLineOutput) {
