@@ -1,3 +1,4 @@
+// ThreadSanitizer checks these tests: clearing reaches helpers that have threads of their own.
 #include <gtest/gtest.h>
 
 #include <memory>
