@@ -23,15 +23,32 @@ fail=0
 tools/check_bench.sh build-windows || fail=1
 
 table=tests/board/perft.epd
-# A count runs on the search thread and quit would end it; each position
-# command waits for the count before it, the last one too.
-commands=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "position fen " $1; print "perft " c[1] }
-  END { print "position startpos"; print "quit" }' "$table")
+commands=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "position fen " $1 "\tperft " c[1] }' "$table")
 expected=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "Nodes searched: " c[2] }' "$table")
+
+# The total line of every count, one engine session for the whole table. A
+# count runs like a search, and any command sent during it would end it, so
+# each position is sent once the count before it has printed its total.
+count_table() {
+  local position perft answer
+  coproc engine { timeout 600 tools/wine.sh "$1"; }
+  while IFS=$'\t' read -r position perft; do
+    printf '%s\n%s\n' "$position" "$perft" >&"${engine[1]}"
+    while IFS= read -r answer <&"${engine[0]}"; do
+      if [[ $answer == "Nodes searched: "* ]]; then
+        echo "$answer"
+        break
+      fi
+    done
+  done <<<"$commands"
+  echo quit >&"${engine[1]}"
+  wait "$engine_PID"
+}
+
 counts=$(mktemp -d)
 trap 'rm -rf "$counts"' EXIT
 for variant in 64 64-popcnt 64-bmi2; do
-  timeout 600 tools/wine.sh "build-windows/tavrik-$variant.exe" <<<"$commands" >"$counts/$variant" &
+  count_table "build-windows/tavrik-$variant.exe" >"$counts/$variant" &
 done
 wait
 for variant in 64 64-popcnt 64-bmi2; do

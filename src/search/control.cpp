@@ -86,12 +86,16 @@ uint64_t runSearch(Searcher& main) {
 std::unique_lock<std::mutex> waitForSearchEnd(Searcher& main) { return main.thread.waitUntilIdle(); }
 
 std::unique_lock<std::mutex> waitUntilIdle(Searcher& main) {
-  if (main.thread.busy.load(std::memory_order_relaxed) && main.thread.handedSearch) stopSearch(main);
+  if (main.thread.busy.load(std::memory_order_relaxed)) stopSearch(main);
   return main.thread.waitUntilIdle();
 }
 
-void waitForJob(Searcher& main) {
-  if (!main.thread.busy.load(std::memory_order_relaxed) || !main.thread.handedSearch) main.thread.waitUntilIdle();
+bool jobRunning(const Searcher& main) {
+  return main.thread.busy.load(std::memory_order_relaxed) && !main.thread.handedSearch;
+}
+
+void printAfterJob(Searcher& main, const std::string& line) {
+  if (!jobRunning(main) || !main.thread.printAfterJob(line)) printLine(line);
 }
 
 bool endsOnlyOnCommand(const Searcher& main) {

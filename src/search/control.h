@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 struct Searcher;
 struct SearchLimits;
@@ -14,12 +15,16 @@ struct SearchLimits;
 // Waits until the main search thread has ended what it runs, without
 // stopping it, and returns the lock that keeps it idle.
 std::unique_lock<std::mutex> waitForSearchEnd(Searcher& main);
-// Stops a running search, then waits as waitForSearchEnd: for the commands
-// that change what a search reads. A stopped search still answers; a job
-// (perft) is waited for.
+// Stops a running search or job (perft), then waits as waitForSearchEnd:
+// for the commands that change what a search reads. A stopped search still
+// answers.
 std::unique_lock<std::mutex> waitUntilIdle(Searcher& main);
-// Waits for a running job (perft) to end; a search is left running.
-void waitForJob(Searcher& main);
+// True while a job (perft) runs rather than a search.
+bool jobRunning(const Searcher& main);
+// Prints the line at once, beside a running search too; while a job runs,
+// its thread prints it once the job has returned, so that it follows the
+// job's output and the command loop goes on reading meanwhile.
+void printAfterJob(Searcher& main, const std::string& line);
 // True while the running search or job ends only on a command (stop, or
 // ponderhit for a ponder search): waiting for its end would wait for ever.
 bool endsOnlyOnCommand(const Searcher& main);
@@ -28,7 +33,8 @@ bool endsOnlyOnCommand(const Searcher& main);
 // and returns at once; the thread answers with info lines and bestmove.
 void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const SearchLimits& limits, bool ponder);
 // Runs a job that polls the main Searcher's FLAG_STOP (perft) on the main
-// search thread; it ends by itself, or on stop or quit.
+// search thread; it ends by itself, or on stop, quit or any command that
+// needs the thread idle.
 void startJob(Searcher& main, std::unique_lock<std::mutex> idle, std::function<void()> job);
 // The search, or the job, ends and answers; its helpers end with it.
 void stopSearch(Searcher& main);

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "board/platform.h"
+
 SearchThread::~SearchThread() {
   if (!thread.joinable()) return;
   {
@@ -46,6 +48,13 @@ void SearchThread::release() {
   releaseWait.notify_all();
 }
 
+bool SearchThread::printAfterJob(const std::string& line) {
+  std::lock_guard<std::mutex> lock(afterJobMutex);
+  if (!busy.load(std::memory_order_relaxed)) return false;
+  afterJob.push_back(line);
+  return true;
+}
+
 void SearchThread::loop() {
   std::unique_lock<std::mutex> lock(mutex);
   while (true) {
@@ -53,7 +62,12 @@ void SearchThread::loop() {
     if (quit) return;
     job();
     job = nullptr;
-    busy.store(false, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> late(afterJobMutex);
+      for (const std::string& line : afterJob) printLine(line);
+      afterJob.clear();
+      busy.store(false, std::memory_order_relaxed);
+    }
     idle.notify_all();
   }
 }

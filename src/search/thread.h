@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 // The thread of one Searcher and everything the command loop and the
 // threads use to hand work over, wait for it and end it. The thread starts
@@ -28,6 +30,9 @@ struct SearchThread {
   // Wakes a job sleeping in waitForRelease after the condition it waits for
   // has changed.
   void release();
+  // Queues a line that the thread prints once the job it runs now has
+  // returned; false, with nothing queued, when no job runs.
+  bool printAfterJob(const std::string& line);
   // Sleeps until released with the condition true.
   template <typename Condition>
   void waitForRelease(Condition released) {
@@ -59,4 +64,8 @@ struct SearchThread {
   bool quit = false;
   std::mutex releaseMutex;
   std::condition_variable releaseWait;
+  // The lines of printAfterJob; the thread prints them and marks itself idle
+  // under afterJobMutex, so none is queued after the printing.
+  std::mutex afterJobMutex;
+  std::vector<std::string> afterJob;
 };

@@ -42,7 +42,7 @@ constexpr Command Commands[] = {
     {"position", [](Searcher& main, const std::string& line) { positionCommand(main, splitTokens(line)); }},
     {"setoption", [](Searcher& main, const std::string& line) { setoptionCommand(main, line); }},
     {"isready", [](Searcher& main, const std::string&) { isreadyCommand(main); }},
-    {"stop", [](Searcher& main, const std::string&) { stopSearch(main); }},
+    {"stop", [](Searcher& main, const std::string&) { stopCommand(main); }},
     {"ponderhit", [](Searcher& main, const std::string&) { ponderhit(main); }},
     {"quit", nullptr},                                   // ends the loop
     {"debug", [](Searcher&, const std::string&) {}},     // accepted; there is no debug output

@@ -43,8 +43,8 @@ void perftCommand(Searcher& main, const std::vector<std::string>& tokens) {
     printLine("Fatal error: invalid parameters for perft command");
     return;
   }
-  // The count runs on the search thread, so the loop still reads stop and
-  // quit, which end it.
+  // The count runs on the search thread, so the loop still reads the
+  // commands that end it.
   startJob(main, waitUntilIdle(main), [&main, depth] {
     Position& pos = main.position;
     MoveList list;

@@ -13,7 +13,9 @@ struct Searcher;
 // makeMove/unmakeMove like the search. With flags, the count ends early
 // (with a partial result) once they have FLAG_STOP or FLAG_HALT.
 uint64_t perft(Position& pos, int depth, const std::atomic<uint8_t>* flags = nullptr);
-// "perft D" on the search thread: one "MOVE: COUNT" line per legal move in
-// generation order, an empty line, then "Nodes searched: TOTAL"; a stop or
-// quit ends it with "info string perft stopped" instead of the rest.
+// "perft D" on the search thread, so the command loop goes on reading: one
+// "MOVE: COUNT" line per legal move in generation order, an empty line, then
+// "Nodes searched: TOTAL". Like a search, it ends on stop, on quit and before
+// any command that needs the search thread, with "info string perft stopped"
+// instead of the rest.
 void perftCommand(Searcher& main, const std::vector<std::string>& tokens);

@@ -50,8 +50,9 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
     return;
   }
   // A timed search still running keeps the Searcher until it has answered;
-  // only then may its position and limits be read.
-  auto idle = waitForSearchEnd(main);
+  // only then may its position and limits be read. A job (perft) is ended
+  // first, as by every command that needs the search thread.
+  auto idle = jobRunning(main) ? waitUntilIdle(main) : waitForSearchEnd(main);
   if (!parseGoLimits(goLimits, tokens, main.position.stm == WHITE, main.moveOverhead)) {
     printLine("Fatal error: invalid parameters for go command");
     return;
@@ -67,11 +68,15 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
   startSearch(main, std::move(idle), goLimits, ponder);
 }
 
+void stopCommand(Searcher& main) {
+  stopSearch(main);
+  waitForSearchEnd(main);
+}
+
 void isreadyCommand(Searcher& main) {
   // A GUI asks during analysis too: a running search goes on. A job such as
-  // perft is waited for, so readyok follows its output.
-  waitForJob(main);
-  printLine("readyok");
+  // perft goes on as well, and readyok follows its output.
+  printAfterJob(main, "readyok");
 }
 
 void newGameCommand(Searcher& main) {

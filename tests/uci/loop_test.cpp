@@ -135,15 +135,22 @@ TEST(CommandLoop, QuitDuringASearch) {
 TEST(CommandLoop, PositionCommandsWaitForTheSearchToEnd) {
   EngineProcess engine;
   engine.readLine();
-  engine.send("position startpos\ngo infinite\nperft 1\neval\n");
-  auto lines = engine.readUntil("eval: ");
+  engine.send("position startpos\ngo infinite\nperft 1\n");
+  auto lines = engine.readUntil("Nodes searched");
   std::vector<std::string> answers;
   for (const auto& line : lines)
     if (!line.starts_with("info ")) answers.push_back(line);
-  ASSERT_EQ(answers.size(), 24u);
+  ASSERT_EQ(answers.size(), 23u);
   EXPECT_TRUE(answers[0].starts_with("bestmove ")) << answers[0];
   EXPECT_EQ(answers[22], "Nodes searched: 20");
-  EXPECT_EQ(answers[23], "eval: 20");
+
+  engine.send("go infinite\neval\n");
+  answers.clear();
+  for (const auto& line : engine.readUntil("eval: "))
+    if (!line.starts_with("info ")) answers.push_back(line);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[0].starts_with("bestmove ")) << answers[0];
+  EXPECT_EQ(answers[1], "eval: 20");
 }
 
 // A line ended by CR LF means what the same line ended by LF means: the

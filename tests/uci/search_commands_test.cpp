@@ -51,6 +51,31 @@ TEST_F(SearchCommands, StopRightAfterGoInfiniteIsNeverLost) {
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
+// The answer of a stopped search comes before the reply to anything sent
+// after the stop; a reply that overtook it would make a GUI's permanent brain
+// take the bestmove for the next search's. Helpers take longest to end.
+TEST_F(SearchCommands, StopAnswersBeforeTheNextCommand) {
+  struct Case {
+    const char* threads;
+    const char* next;
+    const char* reply;
+  };
+  const Case cases[] = {{"1", "isready", "readyok"}, {"8", "isready", "readyok"}, {"8", "uci", "id name "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.threads) + " threads, stop then " + c.next);
+    engine.send(std::string("setoption name Threads value ") + c.threads + "\nposition startpos\n");
+    for (int round = 0; round < 10; ++round) {
+      engine.send("go infinite\n");
+      engine.readUntil("info depth 1 ");
+      engine.send(std::string("stop\n") + c.next + "\n");
+      auto lines = withoutInfo(engine.readUntil(c.reply));
+      ASSERT_EQ(lines.size(), 2u) << "round " << round;
+      EXPECT_TRUE(startsWith(lines[0], "bestmove ")) << "round " << round << ": " << lines[0];
+      if (std::string(c.next) == "uci") engine.readUntil("uciok");
+    }
+  }
+}
+
 // GUIs send isready during analysis: readyok comes at once, and the search
 // goes on until stop.
 TEST_F(SearchCommands, IsreadyDuringASearchAnswersAtOnceAndTheSearchGoesOn) {
@@ -219,9 +244,10 @@ TEST_F(SearchCommands, CommandsThatNeedTheSearchIdleStopItFirst) {
   }
 }
 
-// A perft runs on the search thread: stop and quit end it, other commands
-// wait for its count.
-TEST_F(SearchCommands, PerftEndsOnStopOrQuit) {
+// A perft runs on the search thread like a search, and the loop goes on
+// reading: isready answers after its count, stop and quit end it, and every
+// command that needs the search thread ends it first. perft 9 runs for hours.
+TEST_F(SearchCommands, PerftRunsLikeASearch) {
   engine.send("position startpos\nperft 3\nisready\n");
   auto lines = engine.readUntil("readyok");
   ASSERT_GE(lines.size(), 2u);
@@ -231,6 +257,31 @@ TEST_F(SearchCommands, PerftEndsOnStopOrQuit) {
   pause(200);
   engine.send("stop\n");
   EXPECT_EQ(withoutInfo(engine.readUntil("info string perft stopped", 3000)), std::vector<std::string>{});
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+
+  // A readyok waits for the count, and the commands behind it are read.
+  engine.send("perft 9\nisready\nstop\n");
+  EXPECT_EQ(engine.readUntil("readyok", 3000), (std::vector<std::string>{"info string perft stopped", "readyok"}));
+
+  struct Case {
+    const char* command;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"go depth 1", "bestmove "},
+      {"position startpos moves e2e4\nperft 1", "Nodes searched: 20"},  // counted after e2e4
+      {"perft 2", "Nodes searched: 400"},                               // a new count ends the old
+      {"setoption name Hash value 1\nisready", "readyok"},
+      {"ucinewgame\nisready", "readyok"},
+      {"eval", "eval: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    engine.send(std::string("position startpos\nperft 9\n") + c.command + "\n");
+    lines = engine.readUntil(c.answer, 3000);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), "info string perft stopped");
+  }
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 
   engine.send("perft 9\n");
