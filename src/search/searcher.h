@@ -115,6 +115,9 @@ struct Searcher {
   int32_t limitElo = DEFAULT_ELO;
   // Main Searcher only: the "UCI_ShowWDL" option.
   bool showWdl = false;
+  // Main Searcher only: the last position command was refused, so the
+  // Positions are not the GUI's game and no search may answer for them.
+  bool positionRefused = false;
 
   // "MultiPV": every iteration searches this many lines in turn, each the
   // best root move that no earlier line of the iteration took. pvLine is the

@@ -26,6 +26,9 @@ bool applyMoveToAllPositions(Searcher& main, Move m) {
 }
 
 void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
+  // Refused until the command has set a position: the old one is no longer
+  // the GUI's game, and a go must not answer a move for it.
+  main.positionRefused = true;
   if (tokens.size() < 2) {
     printLine("Fatal error: invalid parameters for position command");
     return;
@@ -53,6 +56,7 @@ void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
   } else {
     return;
   }
+  main.positionRefused = false;
 
   if (moves == tokens.end()) return;
   for (auto t = moves + 1; t != tokens.end(); ++t) {

@@ -8,8 +8,9 @@
 struct Searcher;
 
 // "position startpos|fen ... [moves ...]" on every Searcher's Position. A bad
-// FEN ends the command with the Positions as they were; a move text that fits
-// no legal move ends the move list there.
+// FEN ends the command with the Positions as they were, and refused, until
+// the next position command sets one; a move text that fits no legal move
+// ends the move list there.
 void positionCommand(Searcher& main, const std::vector<std::string>& tokens);
 // makeMove of the move on every helper's Position, then on the main one;
 // returns the main Position's result.

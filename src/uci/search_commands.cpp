@@ -57,6 +57,11 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
     printLine("Fatal error: invalid parameters for go command");
     return;
   }
+  if (main.positionRefused) {
+    printLine("info string No position to search: the last position command was refused");
+    printLine("bestmove 0000");
+    return;
+  }
   readSearchMoves(goLimits, tokens, main.position);
   // The strength limit weakens the searches that play a move; analysis
   // (infinite, or a mate search) stays at full strength.

@@ -172,6 +172,31 @@ TEST(PositionCommandProtocol, BadFenIsReportedAndTheOldPositionKept) {
   EXPECT_EQ(lines[lines.size() - 2], "");
 }
 
+// After a refused position command the engine has no position of the
+// GUI's game: every go answers the null move with one line that says why,
+// until a position command is accepted. A move list that stops early is no
+// refusal: its moves up to there are played.
+TEST(PositionCommandProtocol, GoAfterARefusedPositionAnswersNoMove) {
+  EngineProcess engine;
+  engine.readLine();
+  const std::vector<std::string> noMove = {"info string No position to search: the last position command was refused",
+                                           "bestmove 0000"};
+  for (const char* refused :
+       {"position fen not/a/fen", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", "position", "position bogus moves e2e4"}) {
+    SCOPED_TRACE(refused);
+    engine.send(std::string("position startpos moves e2e4\n") + refused + "\nisready\n");
+    engine.readUntil("readyok");
+    for (const char* go : {"go depth 5", "go wtime 1000 btime 1000", "go infinite"}) {
+      engine.send(std::string(go) + "\n");
+      EXPECT_EQ(engine.readUntil("bestmove"), noMove) << go;
+    }
+    engine.send("position startpos moves e2e4 e7e5 e2e4\ngo depth 1\n");
+    auto lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back(), "bestmove 0000");
+  }
+}
+
 TEST(PositionCommandProtocol, TooFewTokensIsAFatalError) {
   EngineProcess engine;
   engine.readLine();
