@@ -58,6 +58,9 @@ Move parseMove(const std::string& text, Position& pos) {
   std::string wanted = text;
   while (wanted.size() >= 3 && std::string_view("+#?!").find(wanted.back()) != std::string_view::npos)
     wanted.pop_back();
+  // Coordinates may name the promotion piece in upper case (a7a8Q).
+  if (wanted.size() == 5 && std::string_view("NBRQ").find(wanted[4]) != std::string_view::npos)
+    wanted[4] = char(wanted[4] - 'A' + 'a');
 
   MoveList list;
   generateAll(pos, list);

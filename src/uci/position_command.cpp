@@ -61,13 +61,22 @@ void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
   if (moves == tokens.end()) return;
   for (auto t = moves + 1; t != tokens.end(); ++t) {
     // A move that does not fit the position ends the list: every later move
-    // was written for a position the engine does not have.
-    Move m = parseMove(*t, main.position);
-    if (m == MOVE_NONE) {
+    // was written for a position the engine does not have. "0000" passes the
+    // move to the other side, which analysis GUIs send; in check it would
+    // leave the king attacked, so there it does not fit either.
+    const bool nullMove = *t == "0000";
+    Move m = nullMove ? MOVE_NONE : parseMove(*t, main.position);
+    if (nullMove ? inCheck(main.position) : m == MOVE_NONE) {
       printLine("info string Illegal move " + *t + ": it and the moves after it are not played");
       return;
     }
-    applyMoveToAllPositions(main, m);
+    if (nullMove)
+      forEachPosition(main, [](Position& pos) {
+        makeNullMove(pos);
+        return true;
+      });
+    else
+      applyMoveToAllPositions(main, m);
     // Long game records keep only the history repetition detection needs,
     // leaving room in the undo stack for the search.
     forEachPosition(main, [](Position& pos) {

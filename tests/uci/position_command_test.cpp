@@ -75,6 +75,11 @@ TEST_F(PositionCommandTest, SetsTheDescribedPosition) {
       {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves O-O e8c8", "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"},
       {"position fen 4k3/8/8/8/8/8/8/4K3 w", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
       {"position fen " + NineQueens + " moves a2b3 a7b6", "qqqqqqqq/4k3/1q6/8/8/1Q6/4K3/QQQQQQQQ w - - 2 2"},
+      // As analysis GUIs write them: an upper-case promotion letter, and
+      // the null move, which passes the turn and clears the en-passant square.
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q", "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8N", "N3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+      {"position startpos moves e2e4 0000 d2d4", "rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq d3 0 1"},
   };
   for (const SetupCase& c : cases) {
     SCOPED_TRACE(c.command);
@@ -101,6 +106,7 @@ TEST_F(PositionCommandTest, MoveTextThatDoesNotFitEndsTheList) {
   struct Case {
     const char* command;
     const char* move;
+    std::string after = AfterE4;
   };
   const Case cases[] = {
       {"position startpos moves e2e4 e2e4 e7e5", "e2e4"},    // legal for White, not for Black
@@ -108,6 +114,9 @@ TEST_F(PositionCommandTest, MoveTextThatDoesNotFitEndsTheList) {
       {"position startpos moves e2e4 E7E5 e7e5", "E7E5"},    // case matters
       {"position startpos moves e2e4 e7e6q d7d5", "e7e6q"},  // promotion letter on a plain move
       {"position startpos moves e2e4 Ng6 d7d5", "Ng6"},      // no knight reaches g6
+      // The null move would leave the king in check.
+      {"position startpos moves e2e4 d7d5 f1b5 0000 e7e6", "0000",
+       "rnbqkbnr/ppp1pppp/8/1B1p4/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -115,7 +124,7 @@ TEST_F(PositionCommandTest, MoveTextThatDoesNotFitEndsTheList) {
     run(c.command);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "info string Illegal move " + std::string(c.move) + ": it and the moves after it are not played\n");
-    expectEverywhere(AfterE4);
+    expectEverywhere(c.after);
   }
 }
 
