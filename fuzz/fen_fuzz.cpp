@@ -1,7 +1,7 @@
-// FEN text: a refused text leaves the position as it was; an accepted one
-// gives a consistent position on which perft 2 runs, where every move made
-// and taken back restores the position exactly and the check evasions are
-// the legal moves of the full generator.
+// FEN text, read without and with UCI_Chess960: a refused text leaves the
+// position as it was; an accepted one gives a consistent position on which
+// perft 2 runs, where every move made and taken back restores the position
+// exactly and the check evasions are the legal moves of the full generator.
 
 #include <algorithm>
 #include <memory>
@@ -54,12 +54,14 @@ void checkNode(Position& pos, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto pos = std::make_unique<Position>();
   static auto before = std::make_unique<Position>();
-  setStartPosition(*pos);
-  *before = *pos;
-  if (!setFen(*pos, inputText(data, size))) {
-    fuzzCheck(samePosition(*pos, *before), "a refused FEN changed the position");
-    return 0;
+  for (bool chess960 : {false, true}) {
+    setStartPosition(*pos);
+    *before = *pos;
+    if (!setFen(*pos, inputText(data, size), chess960)) {
+      fuzzCheck(samePosition(*pos, *before), "a refused FEN changed the position");
+      continue;
+    }
+    checkNode(*pos, 2);
   }
-  checkNode(*pos, 2);
   return 0;
 }

@@ -1,6 +1,7 @@
-// Move text, coordinate or SAN, on a set of positions chosen by the first
-// byte: a text the engine accepts names a legal move, which reads back from
-// its own coordinate and SAN texts, and reading leaves the position as it was.
+// Move text, coordinate or SAN, on a set of positions (standard and
+// Chess960) chosen by the first byte: a text the engine accepts names a legal
+// move, which reads back from its own coordinate and SAN texts, and reading
+// leaves the position as it was.
 
 #include <memory>
 
@@ -29,13 +30,26 @@ constexpr const char* Positions[] = {
 };
 constexpr size_t POSITION_COUNT = sizeof(Positions) / sizeof(Positions[0]);
 
+// Chess960 castling, read with UCI_Chess960 on: the king already on its
+// castled square, king and rook swapping, a standard and a double array.
+constexpr const char* Chess960Positions[] = {
+    "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBkq - 0 1",
+    "2rkr3/pppppppp/8/8/8/8/PPPPPPPP/3R1KR1 b GDec - 0 1",
+    "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+    "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/R4K1R b HAgb - 0 1",
+};
+constexpr size_t CHESS960_COUNT = sizeof(Chess960Positions) / sizeof(Chess960Positions[0]);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static auto pos = std::make_unique<Position>();
   static auto before = std::make_unique<Position>();
-  if (!setFen(*pos, Positions[data[0] % POSITION_COUNT])) fuzzFailure("a listed position was refused");
+  const size_t chosen = data[0] % (POSITION_COUNT + CHESS960_COUNT);
+  const bool chess960 = chosen >= POSITION_COUNT;
+  if (!setFen(*pos, chess960 ? Chess960Positions[chosen - POSITION_COUNT] : Positions[chosen], chess960))
+    fuzzFailure("a listed position was refused");
   *before = *pos;
 
   const Move m = parseMove(inputText(data + 1, size - 1), *pos);
@@ -49,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzCheck(generated, "the move read is not a generated move");
   fuzzCheck(makeMove(*pos, m), "the move read is illegal");
   unmakeMove(*pos);
-  fuzzCheck(parseMove(moveToUci(m), *pos) == m, "coordinate text does not read back: " + moveToUci(m));
+  fuzzCheck(parseMove(moveText(m, *pos), *pos) == m, "coordinate text does not read back: " + moveText(m, *pos));
   const std::string san = moveToSan(m, *pos, list);
   fuzzCheck(parseMove(san, *pos) == m, "SAN does not read back: " + san);
   fuzzCheck(samePosition(*pos, *before), "writing a move changed the position");

@@ -23,15 +23,20 @@ fail=0
 tools/check_bench.sh build-windows || fail=1
 
 table=tests/board/perft.epd
-commands=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "position fen " $1 "\tperft " c[1] }' "$table")
-expected=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "Nodes searched: " c[2] }' "$table")
+table960=tests/board/perft960.epd
+rows='!/^#/ && NF == 2 { split($2, c, " "); print "position fen " $1 "\tperft " c[1] }'
+commands=$(awk -F' ;D' "$rows" "$table")
+commands960=$(awk -F' ;D' "$rows" "$table960")
+expected=$(awk -F' ;D' '!/^#/ && NF == 2 { split($2, c, " "); print "Nodes searched: " c[2] }' "$table" "$table960")
 
-# The total line of every count, one engine session for the whole table. A
-# count runs like a search, and any command sent during it would end it, so
-# each position is sent once the count before it has printed its total.
+# The total line of every count, one engine session for a whole table, after
+# the setup line when there is one. A count runs like a search, and any
+# command sent during it would end it, so each position is sent once the
+# count before it has printed its total.
 count_table() {
-  local position perft answer
+  local rows=$2 setup=${3:-} position perft answer
   coproc engine { timeout 600 tools/wine.sh "$1"; }
+  [ -z "$setup" ] || echo "$setup" >&"${engine[1]}"
   while IFS=$'\t' read -r position perft; do
     printf '%s\n%s\n' "$position" "$perft" >&"${engine[1]}"
     while IFS= read -r answer <&"${engine[0]}"; do
@@ -40,7 +45,7 @@ count_table() {
         break
       fi
     done
-  done <<<"$commands"
+  done <<<"$rows"
   echo quit >&"${engine[1]}"
   wait "$engine_PID"
 }
@@ -48,16 +53,19 @@ count_table() {
 counts=$(mktemp -d)
 trap 'rm -rf "$counts"' EXIT
 for variant in 64 64-popcnt 64-bmi2; do
-  count_table "build-windows/tavrik-$variant.exe" >"$counts/$variant" &
+  {
+    count_table "build-windows/tavrik-$variant.exe" "$commands"
+    count_table "build-windows/tavrik-$variant.exe" "$commands960" "setoption name UCI_Chess960 value true"
+  } >"$counts/$variant" &
 done
 wait
 for variant in 64 64-popcnt 64-bmi2; do
   program=build-windows/tavrik-$variant.exe
   counted=$(grep '^Nodes searched: ' "$counts/$variant" || true)
   if [ "$counted" = "$expected" ]; then
-    echo "$program: perft table right"
+    echo "$program: perft tables right"
   else
-    echo "$program: perft counts differ from $table (expected, counted):"
+    echo "$program: perft counts differ from $table and $table960 (expected, counted):"
     diff <(echo "$expected") <(echo "$counted") | head -5 || true
     fail=1
   fi

@@ -112,8 +112,8 @@ void generateAll(const Position& pos, MoveList& list) {
   generateEnPassant(pos, list);
   generatePieces(pos, list, notOwn);
   addTargets(pos, list, pos.kingSq[us], KingAttacks[pos.kingSq[us]] & notOwn, KING | us);
-  if (canCastle(pos, us, 0)) list.add(CastleShortMove[us]);
-  if (canCastle(pos, us, 1)) list.add(CastleLongMove[us]);
+  if (canCastle(pos, us, 0)) list.add(pos.castlingMove[us][0]);
+  if (canCastle(pos, us, 1)) list.add(pos.castlingMove[us][1]);
 }
 
 void generateCaptures(const Position& pos, MoveList& list) {
@@ -155,16 +155,20 @@ void generateEvasions(const Position& pos, MoveList& list) {
   generatePieces(pos, list, targets & notOwn);
 }
 
+// Every square the king or the rook passes over or lands on is empty but
+// for the two of them; the king is not in check and passes over and lands on
+// no attacked square. Whether the king stands attacked once the rook has
+// left its square (a rook pinned behind it) is makeMove's test.
 bool canCastle(const Position& pos, Color c, int side) {
-  static constexpr uint8_t Right[2][2] = {{WHITE_OO, WHITE_OOO}, {BLACK_OO, BLACK_OOO}};
-  if (!(pos.castling & Right[c][side])) return false;
+  if (!(pos.castling & CastlingRight[c][side])) return false;
   const Color them = c ^ 1;
-  const Square king = c == WHITE ? E1 : E8;
-  if (isSquareAttacked(pos, pos.kingSq[c], them)) return false;
-  if (side == 0) {
-    if (pos.board[king + 1] || pos.board[king + 2]) return false;
-    return !isSquareAttacked(pos, king + 1, them) && !isSquareAttacked(pos, king + 2, them);
-  }
-  if (pos.board[king - 1] || pos.board[king - 2] || pos.board[king - 3]) return false;
-  return !isSquareAttacked(pos, king - 1, them) && !isSquareAttacked(pos, king - 2, them);
+  const Square king = pos.kingSq[c], rook = pos.castlingRook[c][side];
+  const Square kingTo = castledKingSquare(c, side), rookTo = castledRookSquare(c, side);
+  const Bitboard others = (pos.colourBB[WHITE] | pos.colourBB[BLACK]) ^ squareBit(king) ^ squareBit(rook);
+  const Bitboard kingPath = Between[king][kingTo] | squareBit(kingTo);
+  if ((kingPath | Between[rook][rookTo] | squareBit(rookTo)) & others) return false;
+  if (isSquareAttacked(pos, king, them)) return false;
+  for (Bitboard b = kingPath; b;)
+    if (isSquareAttacked(pos, popLsb(b), them)) return false;
+  return true;
 }

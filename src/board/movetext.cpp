@@ -11,10 +11,27 @@ std::string moveToUci(Move m) {
   return text;
 }
 
+namespace {
+
+// Castling as the king taking its own rook, or as the king's move to the g-
+// or c-file.
+std::string castlingText(Move m, int side, const Position& pos, bool kingTakesRook) {
+  const Color c = movePiece(m) & 1;
+  const Square to = kingTakesRook ? pos.castlingRook[c][side] : castledKingSquare(c, side);
+  return squareText(moveFrom(m)) + squareText(to);
+}
+
+}  // namespace
+
+std::string moveText(Move m, const Position& pos) {
+  const int side = castlingSide(pos, m);
+  return side < 0 ? moveToUci(m) : castlingText(m, side, pos, pos.chess960);
+}
+
 std::string moveToSan(Move m, Position& pos, const MoveList& list) {
   static constexpr char PieceLetter[PIECE_CODES] = {0, 0, 0, 0, 'N', 'N', 'B', 'B', 'R', 'R', 'Q', 'Q', 'K', 'K'};
-  if (m == CastleShortMove[WHITE] || m == CastleShortMove[BLACK]) return "O-O";
-  if (m == CastleLongMove[WHITE] || m == CastleLongMove[BLACK]) return "O-O-O";
+  const int side = castlingSide(pos, m);
+  if (side >= 0) return side == 0 ? "O-O" : "O-O-O";
 
   const Square from = moveFrom(m), to = moveTo(m);
   const Piece piece = movePiece(m);
@@ -66,7 +83,15 @@ Move parseMove(const std::string& text, Position& pos) {
   generateAll(pos, list);
   for (uint64_t i = 0; i < list.count; ++i) {
     Move m = list.entries[i].move;
-    if (moveToUci(m) == wanted && makeMove(pos, m)) {
+    if (moveText(m, pos) == wanted && makeMove(pos, m)) {
+      unmakeMove(pos);
+      return m;
+    }
+  }
+  for (uint64_t i = 0; i < list.count; ++i) {
+    Move m = list.entries[i].move;
+    const int side = castlingSide(pos, m);
+    if (side >= 0 && castlingText(m, side, pos, !pos.chess960) == wanted && makeMove(pos, m)) {
       unmakeMove(pos);
       return m;
     }

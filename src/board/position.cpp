@@ -79,10 +79,15 @@ Piece pieceOfLetter(char c) {
 struct FenState {
   uint8_t board[64];
   uint8_t castling;
+  uint8_t castlingRook[2][2];
   uint8_t epSquare;
   uint8_t stm;
   int32_t fifty;
 };
+
+// Why a FEN is refused: its text, or a castling file letter that names no
+// rook or a rook on the king's own side of another right.
+enum class FenFault { NONE, TEXT, NO_ROOK, KING_OUTSIDE };
 
 // Attack test on a bare placement, used to reject FENs whose side not to move
 // stands in check.
@@ -122,53 +127,87 @@ bool readPlacement(const std::string& field, FenState& st) {
   return row == 7 && file == 8;
 }
 
-// "-", or each of K, Q, k, q at most once. A letter whose king and rook are
-// not in place grants nothing.
-bool readCastling(const std::string& field, FenState& st) {
-  if (field == "-") return true;
-  const uint8_t* b = st.board;
-  struct Right {
-    char letter;
-    uint8_t right;
-    Square king, rook;
-    Color colour;
-  };
-  static constexpr Right Rights[4] = {{'K', WHITE_OO, E1, H1, WHITE},
-                                      {'Q', WHITE_OOO, E1, A1, WHITE},
-                                      {'k', BLACK_OO, E8, H8, BLACK},
-                                      {'q', BLACK_OOO, E8, A8, BLACK}};
-  uint8_t seen = 0;
-  for (char c : field) {
-    const Right* r = std::find_if(std::begin(Rights), std::end(Rights), [c](const Right& x) { return x.letter == c; });
-    if (r == std::end(Rights) || (seen & r->right)) return false;
-    seen |= r->right;
-    if (b[r->king] == (KING | r->colour) && b[r->rook] == (ROOK | r->colour)) st.castling |= r->right;
-  }
-  return true;
+// The square of the colour's king on its first rank, or NO_SQUARE.
+Square kingOnFirstRank(const uint8_t* board, Color c) {
+  for (int file = 0; file < 8; ++file)
+    if (board[ownView(A1, c) + file] == (KING | c)) return ownView(A1, c) + file;
+  return NO_SQUARE;
 }
 
-bool readFen(const std::string& fen, FenState& st) {
+// The outermost rook of the colour on its first rank on one side of the
+// king, or NO_SQUARE.
+Square outermostRook(const uint8_t* board, Color c, Square king, int side) {
+  const int step = side == 0 ? -1 : 1;
+  for (Square s = ownView(side == 0 ? H1 : A1, c); s != king; s += step)
+    if (board[s] == (ROOK | c)) return s;
+  return NO_SQUARE;
+}
+
+// "-", or at most one letter for each right (see setFen). A letter K or Q
+// whose king and rook are not in place grants nothing; a file letter must
+// name a rook of its colour on the first rank, on a file other than the
+// king's.
+FenFault readCastling(const std::string& field, FenState& st, bool chess960) {
+  if (field == "-") return FenFault::NONE;
+  const uint8_t* b = st.board;
+  uint8_t seen = 0;
+  for (char letter : field) {
+    const bool white = (letter >= 'A' && letter <= 'H') || letter == 'K' || letter == 'Q';
+    const bool black = (letter >= 'a' && letter <= 'h') || letter == 'k' || letter == 'q';
+    if (!white && !black) return FenFault::TEXT;
+    const Color c = white ? WHITE : BLACK;
+    const char upper = white ? letter : char(letter - 'a' + 'A');
+    const Square king = kingOnFirstRank(b, c);
+    int side;
+    Square rook = NO_SQUARE;
+    if (upper == 'K' || upper == 'Q') {
+      side = upper == 'K' ? 0 : 1;
+      if (chess960 && king != NO_SQUARE) {
+        rook = outermostRook(b, c, king, side);
+      } else {
+        const Square corner = ownView(side == 0 ? H1 : A1, c);
+        if (king == ownView(E1, c) && b[corner] == (ROOK | c)) rook = corner;
+      }
+      if (seen & CastlingRight[c][side]) return FenFault::TEXT;
+    } else {
+      rook = ownView(A1, c) + (upper - 'A');
+      if (b[rook] != (ROOK | c)) return FenFault::NO_ROOK;
+      if (king == NO_SQUARE || fileOf(king) == fileOf(rook)) return FenFault::KING_OUTSIDE;
+      side = fileOf(rook) > fileOf(king) ? 0 : 1;
+      if (seen & CastlingRight[c][side]) return FenFault::KING_OUTSIDE;
+    }
+    seen |= CastlingRight[c][side];
+    if (rook == NO_SQUARE) continue;
+    st.castling |= CastlingRight[c][side];
+    st.castlingRook[c][side] = uint8_t(rook);
+  }
+  return FenFault::NONE;
+}
+
+FenFault readFen(const std::string& fen, FenState& st, bool chess960) {
   std::vector<std::string> fields = splitTokens(fen, ' ');
-  if (fields.empty() || !readPlacement(fields[0], st)) return false;
+  if (fields.empty() || !readPlacement(fields[0], st)) return FenFault::TEXT;
   if (fields.size() > 1) {
     if (fields[1] == "w")
       st.stm = WHITE;
     else if (fields[1] == "b")
       st.stm = BLACK;
     else
-      return false;
+      return FenFault::TEXT;
   }
-  if (fields.size() > 2 && !readCastling(fields[2], st)) return false;
+  // A castling fault is told only for a text that is otherwise sound.
+  const FenFault castlingFault = fields.size() > 2 ? readCastling(fields[2], st, chess960) : FenFault::NONE;
+  if (castlingFault == FenFault::TEXT) return FenFault::TEXT;
   if (fields.size() > 3 && fields[3] != "-") {
     const std::string& ep = fields[3];
-    if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8') return false;
+    if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8') return FenFault::TEXT;
     st.epSquare = uint8_t((8 - (ep[1] - '0')) * 8 + (ep[0] - 'a'));
   }
   if (fields.size() > 4) {
     int32_t fifty = parseInt(fields[4]);
     st.fifty = fifty < 0 ? 0 : fifty > MAX_FEN_FIFTY ? MAX_FEN_FIFTY : fifty;
   }
-  return true;
+  return castlingFault;
 }
 
 // Kings, pawn ranks, the en-passant square and the side not to move.
@@ -194,6 +233,26 @@ bool validFen(const FenState& st) {
     if (st.board[ep + forward] != (PAWN | mover) || st.board[ep] || st.board[ep - forward]) return false;
   }
   return !placementAttacks(st.board, kingSq[st.stm ^ 1], st.stm);
+}
+
+// The rooks, move words and square masks of the rights the FEN grants. The
+// standard array keeps its fixed words, and its masks are CastlingMask.
+void setCastlingGeometry(Position& pos, const FenState& st) {
+  std::memset(pos.castlingMask, 255, sizeof(pos.castlingMask));
+  for (Color c = WHITE; c <= BLACK; ++c) {
+    for (int side = 0; side < 2; ++side) {
+      const uint8_t right = CastlingRight[c][side];
+      const Square king = pos.kingSq[c], rook = st.castlingRook[c][side];
+      pos.castlingRook[c][side] = uint8_t(rook);
+      pos.castlingMove[c][side] = MOVE_NONE;
+      if (!(st.castling & right)) continue;
+      const bool standard = king == ownView(E1, c) && rook == ownView(side == 0 ? H1 : A1, c);
+      pos.castlingMove[c][side] =
+          standard ? (side == 0 ? CastleShortMove[c] : CastleLongMove[c]) : makeMoveWord(king, rook, 0, 0, KING | c);
+      pos.castlingMask[king] &= uint8_t(~right);
+      pos.castlingMask[rook] &= uint8_t(~right);
+    }
+  }
 }
 
 // Placement-only updates for taking moves back: keys and sums come back from
@@ -250,12 +309,17 @@ inline bool attackedBy(const Position& pos, Square s, Color by) {
   addPiece(pos, to, promotion);
 }
 
-// Castling: the rook jumps over the king.
-[[gnu::noinline, gnu::cold]] void castleRook(Position& pos, Square rookFrom, Square rookTo, Piece rook) {
-  moveOnly(pos, rookFrom, rookTo, rook);
-  pos.key ^= ZobristPiece[rookFrom][rook] ^ ZobristPiece[rookTo][rook];
-  pos.psqMid += Psq[rook][rookTo].mid - Psq[rook][rookFrom].mid;
-  pos.psqEnd += Psq[rook][rookTo].end - Psq[rook][rookFrom].end;
+// Castling, after the common step has put the king on the move's target
+// square (over its own rook when the king takes it): the king and the rook
+// go to their castled squares.
+[[gnu::noinline, gnu::cold]] void castle(Position& pos, Square movedTo, Color us, int side) {
+  const Square rookFrom = pos.castlingRook[us][side];
+  takePiece(pos, movedTo);
+  if (movedTo == rookFrom) pos.board[rookFrom] = uint8_t(ROOK | us);
+  takePiece(pos, rookFrom);
+  addPiece(pos, castledRookSquare(us, side), ROOK | us);
+  addPiece(pos, castledKingSquare(us, side), KING | us);
+  pos.kingSq[us] = uint8_t(castledKingSquare(us, side));
 }
 
 // Taking a promotion back: the promoted piece leaves, the pawn returns.
@@ -274,22 +338,39 @@ inline bool attackedBy(const Position& pos, Square s, Color by) {
   pos.board[from] = uint8_t(pawn);
 }
 
-// Taking castling back: the rook returns to its corner.
-[[gnu::noinline, gnu::cold]] void uncastleRook(Position& pos, Move m, Color mover) {
-  if (m == CastleShortMove[mover])
-    moveOnly(pos, mover == WHITE ? F1 : F8, mover == WHITE ? H1 : H8, ROOK | mover);
-  else
-    moveOnly(pos, mover == WHITE ? D1 : D8, mover == WHITE ? A1 : A8, ROOK | mover);
+// Taking castling back, after the common step has moved the king from the
+// move's target square to its origin: that step is undone, and the king and
+// the rook leave their castled squares for their origins. Keys and sums come
+// back from the undo record.
+[[gnu::noinline, gnu::cold]] void uncastle(Position& pos, Square kingFrom, Square movedTo, Color mover, int side) {
+  const Piece king = KING | mover, rook = ROOK | mover;
+  const Square kingTo = castledKingSquare(mover, side), rookTo = castledRookSquare(mover, side);
+  const Square rookFrom = pos.castlingRook[mover][side];
+  // The common step toggled kingFrom and movedTo; leaving the castled squares
+  // for the origins toggles kingTo, rookTo, kingFrom and rookFrom.
+  pos.colourBB[mover] ^= squareBit(movedTo) ^ squareBit(kingTo) ^ squareBit(rookTo) ^ squareBit(rookFrom);
+  pos.pieceBB[king] = squareBit(kingFrom);
+  pos.pieceBB[rook] ^= squareBit(rookTo) ^ squareBit(rookFrom);
+  pos.board[movedTo] = pos.board[kingTo] = pos.board[rookTo] = 0;
+  pos.board[kingFrom] = uint8_t(king);
+  pos.board[rookFrom] = uint8_t(rook);
 }
 
 }  // namespace
 
-bool setFen(Position& pos, const std::string& fen) {
+bool setFen(Position& pos, const std::string& fen, bool chess960) {
   FenState st{};
+  std::memset(st.castlingRook, NO_SQUARE, sizeof(st.castlingRook));
   st.epSquare = NO_SQUARE;
   st.stm = WHITE;
-  if (fen.size() < 5 || !readFen(fen, st) || !validFen(st)) {
+  const FenFault fault = fen.size() < 5 ? FenFault::TEXT : readFen(fen, st, chess960);
+  if (fault == FenFault::TEXT || !validFen(st)) {
     printLine("Invalid fen " + fen);
+    return false;
+  }
+  if (fault != FenFault::NONE) {
+    printLine("info string Invalid fen " + fen + ": the castling field " +
+              (fault == FenFault::NO_ROOK ? "names no rook" : "has a king that is not between its rooks"));
     return false;
   }
 
@@ -308,6 +389,8 @@ bool setFen(Position& pos, const std::string& fen) {
     if (typeOf(code) == KING) pos.kingSq[code & 1] = uint8_t(s);
   }
   pos.castling = st.castling;
+  setCastlingGeometry(pos, st);
+  pos.chess960 = chess960;
   pos.epSquare = st.epSquare;
   pos.fifty = st.fifty;
   pos.stm = st.stm;
@@ -315,7 +398,7 @@ bool setFen(Position& pos, const std::string& fen) {
   return true;
 }
 
-void setStartPosition(Position& pos) { setFen(pos, START_FEN); }
+void setStartPosition(Position& pos, bool chess960) { setFen(pos, START_FEN, chess960); }
 
 uint64_t fullKey(const Position& pos) {
   return pos.key ^ ZobristSide[pos.stm] ^ ZobristEp[pos.epSquare] ^ ZobristCastling[pos.castling];
@@ -374,14 +457,12 @@ bool makeMove(Position& pos, Move m) {
       promote(pos, to, promotion);
   } else if (typeOf(piece) == KING) {
     pos.kingSq[us] = uint8_t(to);
-    if (m == CastleShortMove[us])
-      castleRook(pos, us == WHITE ? H1 : H8, us == WHITE ? F1 : F8, ROOK | us);
-    else if (m == CastleLongMove[us])
-      castleRook(pos, us == WHITE ? A1 : A8, us == WHITE ? D1 : D8, ROOK | us);
+    const int side = castlingSide(pos, m);
+    if (side >= 0) castle(pos, to, us, side);
   }
 
   pos.fifty = fifty;
-  pos.castling &= CastlingMask[to] & CastlingMask[from];
+  pos.castling &= pos.castlingMask[to] & pos.castlingMask[from];
   pos.stm = uint8_t(them);
 
   if (attackedBy(pos, pos.kingSq[us], them)) {
@@ -415,7 +496,8 @@ void unmakeMove(Position& pos) {
     placeOnly(pos, to != pos.epSquare ? to : mover == WHITE ? to + 8 : to - 8, captured);
   if (typeOf(piece) == KING) {
     pos.kingSq[mover] = uint8_t(from);
-    if (m == CastleShortMove[mover] || m == CastleLongMove[mover]) uncastleRook(pos, m, mover);
+    const int side = castlingSide(pos, m);
+    if (side >= 0) uncastle(pos, from, to, mover, side);
   }
 }
 

@@ -64,15 +64,24 @@ MoveGain moveGain(Move m) {
   return {PieceValue[moveCaptured(m)], movePiece(m)};
 }
 
+// Castling neither wins nor risks anything: the king lands on a square no
+// enemy attacks. The exchange on the move's target would be one on the
+// rook's square when the king takes its rook.
+bool castles(const Position& pos, Move m) {
+  return isQuiet(m) && typeOf(movePiece(m)) == KING && castlingSide(pos, m) >= 0;
+}
+
 }  // namespace
 
 int seeMove(const Position& pos, Move m) {
+  if (castles(pos, m)) return 0;
   const MoveGain g = moveGain(m);
   Bitboard occupancy = (pos.colourBB[WHITE] | pos.colourBB[BLACK]) & ~SquareBB[moveFrom(m)];
   return -see(pos, moveTo(m), colorOf(movePiece(m)) ^ 1, -g.gain, PieceValue[g.standing], occupancy);
 }
 
 bool seeAtLeast(const Position& pos, Move m, int threshold) {
+  if (castles(pos, m)) return threshold <= 0;
   const MoveGain g = moveGain(m);
   if (g.gain - PieceValue[g.standing] >= threshold) return true;
   if (g.gain < threshold) return false;

@@ -47,14 +47,19 @@ void finishHelpers(Searcher& main) {
   for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].thread.waitUntilIdle();
 }
 
-void printAnswer(const SearchAnswer& answer) {
+// Moves are written for the root's game; the ponder move as it is played
+// after the best move.
+void printAnswer(const SearchAnswer& answer, Position& root) {
   if (!answer.gameResult.empty()) {
     printLine(answer.gameResult);
     printLine("");
   }
   // A GUI waits for a bestmove even when there is no move to play.
-  std::string line = "bestmove " + (answer.best != MOVE_NONE ? moveToUci(answer.best) : std::string("0000"));
-  if (answer.ponder != MOVE_NONE) line += " ponder " + moveToUci(answer.ponder);
+  std::string line = "bestmove " + (answer.best != MOVE_NONE ? moveText(answer.best, root) : std::string("0000"));
+  if (answer.ponder != MOVE_NONE && makeMove(root, answer.best)) {
+    line += " ponder " + moveText(answer.ponder, root);
+    unmakeMove(root);
+  }
   printLine(line);
 }
 
@@ -77,7 +82,7 @@ uint64_t runSearch(Searcher& main) {
     uint8_t f = main.flags.load(std::memory_order_relaxed);
     return !(f & FLAG_INFINITE) || (f & FLAG_STOP);
   });
-  if (!(main.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) printAnswer(answer);
+  if (!(main.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) printAnswer(answer, main.position);
   return answer.nodes;
 }
 

@@ -49,12 +49,13 @@ std::string formatInfo(const InfoLine& info) {
                 unsigned(info.elapsed), (unsigned long long)info.nodes, (unsigned long long)info.tbHits,
                 (unsigned long long)nodesPerSecond(info.nodes, info.elapsed), info.hashfull);
 
+  auto text = [&info](Move m) { return info.root ? moveText(m, *info.root) : moveToUci(m); };
   std::string line = buffer;
   line += " pv";
   if (info.pvLength == 0) {
-    line += " " + moveToUci(info.best);
+    line += " " + text(info.best);
   } else {
-    for (int i = 0; i < info.pvLength; ++i) line += " " + moveToUci(info.pv[i]);
+    for (int i = 0; i < info.pvLength; ++i) line += " " + text(info.pv[i]);
   }
   return line;
 }
@@ -76,6 +77,7 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
   info.multiPv = multiPv;
   info.showWdl = main.showWdl;
   if (info.showWdl) info.wdl = winDrawLoss(score, wdlMaterial(main.position));
+  info.root = &main.position;
   printLine(formatInfo(info));
 }
 
@@ -117,6 +119,6 @@ void reportProgress(Searcher& main, uint32_t elapsed) {
 
 void reportCurrentMove(Searcher& main, Move m, int number) {
   if (silent(main) || elapsedMs(main) < REPORT_DELAY_MS) return;
-  printLine("info depth " + std::to_string(main.rootDepth) + " currmove " + moveToUci(m) + " currmovenumber " +
-            std::to_string(number));
+  printLine("info depth " + std::to_string(main.rootDepth) + " currmove " + moveText(m, main.position) +
+            " currmovenumber " + std::to_string(number));
 }

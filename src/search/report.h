@@ -6,6 +6,7 @@
 #include "board/types.h"
 #include "search/wdl.h"
 
+struct Position;
 struct Searcher;
 
 // What one "info" line with a result reports.
@@ -24,6 +25,9 @@ struct InfoLine {
   int multiPv = 0;        // the line's number when the GUI asked for several, else 0
   bool showWdl = false;   // UCI_ShowWDL: the chances follow the score
   WinDrawLoss wdl{};
+  // The root: castling is written as its game writes it (moveText); without
+  // one, moves are plain coordinates.
+  const Position* root = nullptr;
 };
 
 // The text of one result line; nps is computed from nodes and elapsed.

@@ -118,6 +118,9 @@ struct Searcher {
   // Main Searcher only: the last position command was refused, so the
   // Positions are not the GUI's game and no search may answer for them.
   bool positionRefused = false;
+  // Main Searcher only: the "UCI_Chess960" option, which the position
+  // command hands to the Positions it sets up.
+  bool chess960 = false;
 
   // "MultiPV": every iteration searches this many lines in turn, each the
   // best root move that no earlier line of the iteration took. pvLine is the

@@ -9,7 +9,6 @@
 #include "board/bitops.h"
 #include "board/gameresult.h"
 #include "board/movegen.h"
-#include "board/movetext.h"
 #include "search/ending.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -314,8 +313,12 @@ Move ponderFromTable(Searcher& s, Move best) {
   TTHit hit;
   Move reply = MOVE_NONE;
   // The table's move must be a legal move of the position after best.
-  if (probe(fullKey(pos), 0, hit) && hit.move != MOVE_NONE && parseMove(moveToUci(hit.move), pos) == hit.move)
+  MoveList list;
+  generateRoot(pos, list);
+  if (probe(fullKey(pos), 0, hit) && hit.move != MOVE_NONE && listed(list, hit.move) && makeMove(pos, hit.move)) {
+    unmakeMove(pos);
     reply = hit.move;
+  }
   unmakeMove(pos);
   return reply;
 }

@@ -90,6 +90,10 @@ constexpr EngineOption Options[] = {
     // and a loss beside it.
     {"UCI_ShowWDL", OptionType::CHECK, "false", 0, 0,
      [](Searcher& main, const std::string& text, int32_t) { main.showWdl = readCheck(text); }},
+    // Read by the next position command: castling rights by rook file and
+    // castling written as the king taking its rook.
+    {"UCI_Chess960", OptionType::CHECK, "false", 0, 0,
+     [](Searcher& main, const std::string& text, int32_t) { main.chess960 = readCheck(text); }},
 };
 
 constexpr std::string_view defaultOf(std::string_view name) {

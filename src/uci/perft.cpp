@@ -60,7 +60,7 @@ void perftCommand(Searcher& main, const std::vector<std::string>& tokens) {
         return;
       }
       total += nodes;
-      printLine(moveToUci(m) + ": " + std::to_string(nodes));
+      printLine(moveText(m, pos) + ": " + std::to_string(nodes));
     }
     printLine("");
     printLine("Nodes searched: " + std::to_string(total));

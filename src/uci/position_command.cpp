@@ -46,11 +46,11 @@ void positionCommand(Searcher& main, const std::vector<std::string>& tokens) {
     // A bad FEN, reported once by the main Position, leaves every Position as
     // it was; a move list meant for the new position must not be played on
     // the old one.
-    if (!setFen(main.position, fen)) return;
-    for (uint32_t i = 0; i < main.helperCount; ++i) setFen(main.helpers[i].position, fen);
+    if (!setFen(main.position, fen, main.chess960)) return;
+    for (uint32_t i = 0; i < main.helperCount; ++i) setFen(main.helpers[i].position, fen, main.chess960);
   } else if (tokens[1] == "startpos") {
-    forEachPosition(main, [](Position& pos) {
-      setStartPosition(pos);
+    forEachPosition(main, [&main](Position& pos) {
+      setStartPosition(pos, main.chess960);
       return true;
     });
   } else {

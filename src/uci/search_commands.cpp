@@ -86,8 +86,8 @@ void isreadyCommand(Searcher& main) {
 
 void newGameCommand(Searcher& main) {
   auto idle = waitUntilIdle(main);
-  for (uint32_t i = 0; i < main.helperCount; ++i) setStartPosition(main.helpers[i].position);
-  setStartPosition(main.position);
+  for (uint32_t i = 0; i < main.helperCount; ++i) setStartPosition(main.helpers[i].position, main.chess960);
+  setStartPosition(main.position, main.chess960);
   clear(int(main.helperCount) + 1);
   TT.generation = 0;
   clearHistory(main);

@@ -19,6 +19,7 @@ struct PerftCase {
   std::string fen;
   int depth;
   uint64_t nodes;
+  bool chess960;
 };
 
 void PrintTo(const PerftCase& c, std::ostream* os) {
@@ -26,15 +27,16 @@ void PrintTo(const PerftCase& c, std::ostream* os) {
 }
 
 const char* const PerftFile = TAVRIK_SOURCE_DIR "/tests/board/perft.epd";
+const char* const Perft960File = TAVRIK_SOURCE_DIR "/tests/board/perft960.epd";
 
-// The rows of the perft file; a line that is neither a row, a comment nor
+// The rows of a perft file; a line that is neither a row, a comment nor
 // empty becomes a row that cannot pass, so it is reported.
-std::vector<PerftCase> readPerftFile() {
+std::vector<PerftCase> readPerftFile(const char* path = PerftFile, bool chess960 = false) {
   std::vector<PerftCase> cases;
-  std::ifstream in(PerftFile);
+  std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
-    PerftCase c{line, 0, 0};
+    PerftCase c{line, 0, 0, chess960};
     size_t mark = line.find(" ;D");
     if (mark != std::string::npos) {
       std::istringstream counts(line.substr(mark + 3));
@@ -50,16 +52,20 @@ class PerftTable : public testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftTable, CountsLeaves) {
   const PerftCase& c = GetParam();
-  ASSERT_GT(c.depth, 0) << "malformed line in " << PerftFile;
+  ASSERT_GT(c.depth, 0) << "malformed line";
   auto pos = std::make_unique<Position>();
-  ASSERT_TRUE(setFen(*pos, c.fen));
+  ASSERT_TRUE(setFen(*pos, c.fen, c.chess960));
   EXPECT_EQ(perft(*pos, c.depth), c.nodes);
   EXPECT_EQ(pos->undoCount, 0);
 }
 
-TEST(PerftTableFile, IsRead) { EXPECT_FALSE(readPerftFile().empty()) << PerftFile; }
+TEST(PerftTableFile, IsRead) {
+  EXPECT_FALSE(readPerftFile().empty()) << PerftFile;
+  EXPECT_FALSE(readPerftFile(Perft960File, true).empty()) << Perft960File;
+}
 
 INSTANTIATE_TEST_SUITE_P(File, PerftTable, testing::ValuesIn(readPerftFile()));
+INSTANTIATE_TEST_SUITE_P(Chess960, PerftTable, testing::ValuesIn(readPerftFile(Perft960File, true)));
 
 std::string runCommand(Searcher& main, const std::string& line) {
   testing::internal::CaptureStdout();

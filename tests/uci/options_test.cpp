@@ -41,6 +41,7 @@ TEST(UciReply, IdentifiesTheEngineAndListsItsOptions) {
                                            "option name UCI_LimitStrength type check default false",
                                            "option name UCI_Elo type spin default 1500 min 1350 max 2100",
                                            "option name UCI_ShowWDL type check default false",
+                                           "option name UCI_Chess960 type check default false",
                                            "uciok",
                                        }));
 }
