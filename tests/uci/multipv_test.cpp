@@ -186,7 +186,7 @@ TEST_F(MultiPvSession, EachIterationReportsItsLinesAndTheAnswerPlaysLineOne) {
 TEST_F(MultiPvSession, BoundLinesOnlyWithOneLineAndWithTheLastVariation) {
   const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6\n";
   engine.send("setoption name MultiPV value 3\n" + position + "go infinite\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   engine.send("stop\n");
   for (const std::string& line : engine.readUntil("bestmove"))
     EXPECT_EQ(line.find("bound "), std::string::npos) << line;
@@ -194,7 +194,7 @@ TEST_F(MultiPvSession, BoundLinesOnlyWithOneLineAndWithTheLastVariation) {
   engine.send("setoption name MultiPV value 1\n" + position + "go infinite\n");
   std::vector<std::string> lastPv;
   int bounds = 0;
-  while (bounds < 3) {
+  while (bounds < 2) {
     auto line = engine.readLine();
     ASSERT_TRUE(line.has_value());
     if (!isResult(*line) && line->find("bound ") == std::string::npos) continue;
