@@ -130,23 +130,31 @@ TEST_F(SearchCommands, PonderhitTurnsThePonderSearchIntoTheTimedOne) {
 
 // After ponderhit the info lines go on counting their time from the go, so
 // it never runs backwards, while the budget counts from the ponderhit: a
-// movetime of 300 still has its 300 ms after 600 ms of pondering.
+// movetime of 300 still has its 300 ms after the pondering the engine has
+// shown (half a second or more).
 TEST_F(SearchCommands, PonderhitKeepsTheTimeOfTheGoAndTimesTheBudgetFromItself) {
   engine.send("position startpos\ngo ponder movetime 300\n");
-  pause(600);
+  std::vector<std::string> lines;
+  int64_t pondered = 0;
+  while (pondered < 500) {
+    auto line = engine.readLine();
+    ASSERT_TRUE(line.has_value());
+    lines.push_back(*line);
+    pondered = std::max(pondered, field(*line, "time"));
+  }
   engine.send("ponderhit\n");
-  auto lines = engine.readUntil("bestmove", 5000);
-  ASSERT_FALSE(lines.empty());
-  ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
-  long previous = 0;
+  auto after = engine.readUntil("bestmove", 5000);
+  ASSERT_FALSE(after.empty());
+  ASSERT_TRUE(startsWith(after.back(), "bestmove ")) << after.back();
+  lines.insert(lines.end(), after.begin(), after.end());
+  int64_t previous = 0;
   for (const std::string& line : lines) {
-    const size_t at = line.find(" time ");
-    if (at == std::string::npos) continue;
-    const long time = std::stol(line.substr(at + 6));
+    const int64_t time = field(line, "time");
+    if (time < 0) continue;
     EXPECT_GE(time, previous) << line;
     previous = time;
   }
-  EXPECT_GE(previous, 850) << lines[lines.size() - 2];
+  EXPECT_GE(previous, pondered + 300) << lines[lines.size() - 2];
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
