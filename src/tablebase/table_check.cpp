@@ -364,8 +364,8 @@ bool blockReadable(const Bytes& b, const Pairs& p, uint32_t block, unsigned last
 }
 
 // The index table, the size table and the blocks of a whole file: every
-// index entry leads to a block with data, and every block decodes inside
-// itself.
+// index entry leads to a block with data, and every block is read inside
+// the file, those near its end decoding inside themselves.
 bool contentsReadable(const Bytes& b, const Pairs& p) {
   if (p.constant) return true;
   std::vector<uint64_t> starts(uint64_t(p.blocks) + 1, 0);
@@ -381,8 +381,14 @@ bool contentsReadable(const Bytes& b, const Pairs& p) {
         !walkEndsInData(starts, block, int64_t(last) - half + offset, p.realBlocks))
       return false;
   }
-  for (uint32_t block = 0; block < std::min(p.realBlocks, p.blocks); ++block)
-    if (!blockReadable(b, p, block, unsigned(starts[block + 1] - starts[block] - 1))) return false;
+  // Decoding up to a block's last value reads 8 bytes and at most one more
+  // word per value before it: a block that far from the end of the file is
+  // read inside it whatever its codes, the others are decoded.
+  for (uint32_t block = 0; block < std::min(p.realBlocks, p.blocks); ++block) {
+    const unsigned lastValue = unsigned(starts[block + 1] - starts[block] - 1);
+    if (p.dataAt + (uint64_t(block) << p.blockBits) + 8 + 4 * uint64_t(lastValue) <= b.size) continue;
+    if (!blockReadable(b, p, block, lastValue)) return false;
+  }
   return true;
 }
 
