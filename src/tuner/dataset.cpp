@@ -46,6 +46,7 @@ bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& position
   positions.clear();
   std::string line;
   for (size_t read = 0; read < maxLines && std::getline(in, line); ++read) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     double result;
     switch (line.empty() ? '\0' : line[0]) {
       case '1': result = 1.0; break;
@@ -78,6 +79,11 @@ bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& position
 }
 
 bool loadTuningPositions(std::vector<TuningPosition>& positions) {
+  positions.clear();
   std::ifstream file("positions.fen");
+  if (!file) {
+    printLine("info string positions.fen cannot be read: nothing is tuned");
+    return false;
+  }
   return loadTuningPositions(file, positions);
 }

@@ -24,9 +24,11 @@ struct TuningPosition {
 // anything after a space (self-play files carry the search score there). A
 // line with a bad result character or a bad game id ("invalid string: ") or
 // an over-long FEN ("invalid length: ") is reported and ends the read with
-// false. Repeated FEN texts are compared without the game part.
+// false. Repeated FEN texts are compared without the game part. Blank lines
+// (nothing but spaces, tabs and carriage returns) are skipped; they still
+// count towards maxLines.
 bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& positions, size_t maxLines = SIZE_MAX);
 
-// Reads "positions.fen" from the current directory; a missing file gives no
-// positions.
+// Reads "positions.fen" from the current directory. A file that does not
+// open gives no positions and false, with one info string that says so.
 bool loadTuningPositions(std::vector<TuningPosition>& positions);

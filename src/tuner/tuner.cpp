@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -13,7 +12,8 @@
 
 // Sleeps until a share arrives, then sets every position of it up and sums
 // the squared difference between its result and the logistic of its White
-// score. A FEN that does not set up ends the share and marks it failed.
+// score. A FEN that does not set up ends the share and marks it failed; a
+// stop ends it too, and the driver then drops the whole pass.
 static void tuneWorkerLoop(TuneWorker& worker) {
   std::string fen;
   for (;;) {
@@ -25,7 +25,9 @@ static void tuneWorkerLoop(TuneWorker& worker) {
 
     double sum = 0;
     bool failed = false;
-    for (const TuningPosition& entry : worker.share) {
+    for (size_t i = 0; i < worker.share.size(); ++i) {
+      if (i % TUNE_STOP_POLL == 0 && worker.stop && *worker.stop && (*worker.stop)()) break;
+      const TuningPosition& entry = worker.share[i];
       fen.assign(entry.fen);
       if (!setFen(worker.position, fen)) {
         failed = true;
@@ -50,6 +52,7 @@ static void tuneWorkerLoop(TuneWorker& worker) {
 void startTuneWorkers(TuneDriver& driver) {
   for (int i = 0; i < TUNE_WORKERS; ++i) {
     driver.workers.push_back(std::make_unique<TuneWorker>());
+    driver.workers.back()->stop = &driver.stop;
     driver.threads.emplace_back(tuneWorkerLoop, std::ref(*driver.workers.back()));
   }
 }
@@ -71,6 +74,7 @@ void stopTuneWorkers(TuneDriver& driver) {
 // TUNE_WORKERS positions are left out, so every share has the same length
 // and the mean of the shares' errors is the error of the positions used.
 std::optional<double> totalError(TuneDriver& driver, double K) {
+  if (driver.stop && driver.stop()) return std::nullopt;
   const size_t per = driver.positions.size() / TUNE_WORKERS;
   for (int i = 0; i < TUNE_WORKERS; ++i) {
     TuneWorker& worker = *driver.workers[i];
@@ -94,7 +98,7 @@ std::optional<double> totalError(TuneDriver& driver, double K) {
     sum += worker->error;
     failed |= worker->failed;
   }
-  if (failed) return std::nullopt;
+  if (failed || (driver.stop && driver.stop())) return std::nullopt;
   return sum / TUNE_WORKERS;
 }
 
@@ -132,19 +136,16 @@ std::optional<double> fitLogisticScale(const std::function<std::optional<double>
   return from;
 }
 
-// Copies the text of a file into a new one; a source that does not open
-// gives an empty copy.
-static void copyTextFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from);
-  std::ofstream out(to);
-  if (in) out << in.rdbuf();
-}
-
 void runTuning(TuneDriver& driver) {
   resizeWeights(0);
   resizeWeights(WEIGHT_COUNT);
   std::vector<int32_t> best = Weights;
   if (!loadTuningPositions(driver.positions)) return;
+  if (driver.positions.size() < TUNE_WORKERS) {
+    printLine("info string positions.fen has too few positions (" + std::to_string(driver.positions.size()) +
+              "; the tuning needs " + std::to_string(TUNE_WORKERS) + "): nothing is tuned");
+    return;
+  }
   buildEvalTables(best);
 
   printLine("calculate optimal K:");
@@ -160,7 +161,7 @@ void runTuning(TuneDriver& driver) {
     std::optional<std::vector<int32_t>> improved = tuneEpoch(driver, *K, best, epoch);
     if (!improved || improved->empty()) return;
     best = std::move(*improved);
-    copyTextFile("tavrik.txt", "tavrik.txt_" + std::to_string(epoch));
+    writeWeights(best, "tavrik.txt_" + std::to_string(epoch));
   }
 }
 
@@ -220,12 +221,14 @@ std::string paramNameOf(int index) {
   return "unknown";
 }
 
-void runTune(TuneRange range) {
+void runTune(TuneRange range, TuneStop stop) {
   TuneDriver driver;
   driver.range = range;
+  driver.stop = std::move(stop);
   startTuneWorkers(driver);
   runTuning(driver);
   stopTuneWorkers(driver);
+  if (driver.stop && driver.stop()) printLine("info string tune stopped");
   // The engine goes on playing with its own weights; the result is in
   // weights.txt.
   loadDefaultWeights();

@@ -22,6 +22,12 @@
 
 constexpr int TUNE_WORKERS = 12;
 
+// True once the tuning must end (stop or quit came). The driver asks before
+// every error pass and each worker every TUNE_STOP_POLL positions of its
+// share, so the tuning ends within moments even on millions of positions.
+using TuneStop = std::function<bool()>;
+constexpr size_t TUNE_STOP_POLL = 1024;
+
 // One error-pass thread with its own board, pawn cache and evaluation
 // scratch. The mutex guards share, K, error, done, failed and quit; the
 // driver reads error only after seeing done set after its own hand-over.
@@ -37,7 +43,8 @@ struct TuneWorker {
   double K = 0;
   double error = 0;  // mean squared error of the last finished share
   bool done = true;
-  bool failed = false;  // a FEN of the last share did not set up
+  bool failed = false;             // a FEN of the last share did not set up
+  const TuneStop* stop = nullptr;  // the driver's, set before the thread starts
 };
 
 // The weights an epoch tries, [first, end): every weight in a real run.
@@ -51,11 +58,15 @@ struct TuneDriver {
   std::vector<std::thread> threads;
   std::vector<TuningPosition> positions;
   TuneRange range;
+  TuneStop stop;  // empty: the tuning runs to its end
 };
 
-// Runs the whole tuning on positions.fen, writing weights.txt as it improves.
-// The engine's default weights are installed again when it returns.
-void runTune(TuneRange range = {});
+// Runs the whole tuning on positions.fen, writing weights.txt as it improves
+// and the weights of every improving epoch n to tavrik.txt_n. A stop ends it
+// between two error passes with "info string tune stopped"; every file
+// written is then whole. The engine's default weights are installed again
+// when it returns.
+void runTune(TuneRange range = {}, TuneStop stop = {});
 
 void startTuneWorkers(TuneDriver& driver);
 // Sets quit on every worker, wakes it and joins its thread.
@@ -63,7 +74,8 @@ void stopTuneWorkers(TuneDriver& driver);
 
 // Mean squared error of the installed evaluation tables over the first
 // TUNE_WORKERS * (count / TUNE_WORKERS) positions; 0 with fewer positions
-// than workers. Empty when a FEN did not set up (setFen has reported it).
+// than workers. Empty when a FEN did not set up (setFen has reported it) or
+// the tuning must stop.
 std::optional<double> totalError(TuneDriver& driver, double K);
 
 // Fits the logistic scale K by a nested grid search over the given error,
@@ -71,8 +83,10 @@ std::optional<double> totalError(TuneDriver& driver, double K);
 // error could not be computed.
 std::optional<double> fitLogisticScale(const std::function<std::optional<double>(double)>& errorAt);
 
-// Loads the data, fits K and runs epochs until one improves nothing or a FEN
-// does not set up.
+// Loads the data, fits K and runs epochs until one improves nothing, a FEN
+// does not set up or the tuning must stop. A file that does not open, or
+// holds fewer positions than there are workers (every error would be 0),
+// is reported and tunes nothing.
 void runTuning(TuneDriver& driver);
 
 // Tries every weight of the range one unit up, then down, keeping a change

@@ -30,6 +30,12 @@ void idleThen(Searcher& main, Action action) {
   action();
 }
 
+// The tuning runs on the search thread like perft, so the loop still reads
+// stop and quit, which end it within one error pass.
+void tuneCommand(Searcher& main) {
+  startJob(main, waitUntilIdle(main), [&main] { runTune({}, [&main] { return searchEnding(main); }); });
+}
+
 struct Command {
   std::string_view word;
   void (*run)(Searcher& main, const std::string& line);  // null for "quit"
@@ -49,7 +55,7 @@ constexpr Command Commands[] = {
     {"register", [](Searcher&, const std::string&) {}},  // accepted; nothing needs registering
     {"ucinewgame", [](Searcher& main, const std::string&) { newGameCommand(main); }},
     {"uci", [](Searcher&, const std::string&) { uciCommand(); }},
-    {"tune", [](Searcher& main, const std::string&) { idleThen(main, [] { runTune(); }); }},
+    {"tune", [](Searcher& main, const std::string&) { tuneCommand(main); }},
     {"eval", [](Searcher& main, const std::string&) { idleThen(main, [&] { evalCommand(main); }); }},
     {"bench", [](Searcher& main, const std::string&) { runBenchmark(main); }},
     {"perft", [](Searcher& main, const std::string& line) { perftCommand(main, splitTokens(line)); }},

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +8,7 @@
 
 #include "eval/weights.h"
 #include "support/engine_process.h"
-#include "uci/bench.h"
+#include "support/scratch_dir.h"
 
 // The weight fitter run as a program on the benchmark positions: a bad
 // option value or a damaged start file stops it before any work with one
@@ -26,16 +25,10 @@ struct FitRun {
 class FitWeightsTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavrik-fit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    const char* results[] = {"1", "=", "0"};
-    for (int i = 0; *BenchPositions[i]; ++i) positions += std::string(results[i % 3]) + " " + BenchPositions[i] + "\n";
     ASSERT_TRUE(writeWeights(Weights, dir + "/defaults.txt"));
     std::ifstream in(dir + "/defaults.txt");
     for (std::string line; std::getline(in, line);) defaultLines.push_back(line);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   // One pass over every weight the benchmark positions meet, into out.txt,
   // then the given options, which may replace these.
@@ -63,8 +56,9 @@ class FitWeightsTest : public testing::Test {
     return dir + "/start.txt";
   }
 
-  std::string dir;
-  std::string positions;
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
+  const std::string positions = labelledBenchPositions();
   std::vector<std::string> defaultLines;
 };
 

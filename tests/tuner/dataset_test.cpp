@@ -45,6 +45,11 @@ TEST_F(DatasetTest, LinesBecomeLabelledPositionsInFileOrder) {
       {"result alone gives an empty FEN", "1\n0 \n", true, "", {{1.0, ""}}},
       {"separator is not examined", std::string("=x") + START + "\n", true, "", {{0.5, START}}},
       {"127 characters fit", "0 " + fen127 + "\n", true, "", {{0.0, fen127}}},
+      {"blank lines are skipped",
+       std::string("\n= ") + START + "\n\n \t \n\r\n1 8/8/8/8/8/8/8/K1k5 w - - 0 1\n\n",
+       true,
+       "",
+       {{0.5, START}, {1.0, "8/8/8/8/8/8/8/K1k5 w - - 0 1"}}},
       {"game id and score after the FEN",
        std::string("1 ") + START + " # 17 -35\n= 8/8/8/8/8/8/8/K1k5 w - - 0 1 # 4294967294\n",
        true,
@@ -90,12 +95,12 @@ TEST_F(DatasetTest, LineLimitEndsTheReadEarly) {
   EXPECT_EQ(std::string(positions[1].fen), "8/8/8/8/8/8/8/K1k5 w - - 0 1");
 }
 
-TEST_F(DatasetTest, MissingFileGivesNoPositionsAndNoOutput) {
-  std::vector<TuningPosition> positions;
-  bool ok = false;
+TEST_F(DatasetTest, MissingFileSaysSoAndGivesNoPositions) {
+  std::vector<TuningPosition> positions(3);
+  bool ok = true;
   std::string output = captureStdout([&] { ok = loadTuningPositions(positions); });
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(output, "");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(output, "info string positions.fen cannot be read: nothing is tuned\n");
   EXPECT_TRUE(positions.empty());
 }
 
@@ -109,7 +114,6 @@ TEST_F(DatasetTest, MalformedLinesStopTheReadWithTheirMessage) {
        false,
        "invalid string:  1 " + std::string(START) + "\n",
        {}},
-      {"empty line", good + "\n" + good, false, "invalid string: \n", {}},
       {"128 characters", good + "1 " + std::string(128, 'x') + "\n", false, "invalid length: 128\n", {}},
       {"200 characters", "0 " + std::string(200, 'x') + "\n", false, "invalid length: 200\n", {}},
       {"128 characters before the game id",

@@ -247,98 +247,114 @@ TEST_F(TunerTest, EpochKeepsOnlyStrictlyBetterChanges) {
   }
 }
 
-// Over no data every error is 0, so each pass of the K fit ends on the last
-// value it tries; the sums of steps round so that each pass also tries one
-// step beyond its band.
-void expectEmptyRunOutput(const std::string& output) {
-  EXPECT_EQ(output,
-            "calculate optimal K:\n"
-            "K = 10.000000 E = 0.000000\n"
-            "K = 11.100000 E = 0.000000\n"
-            "K = 11.210000 E = 0.000000\n"
-            "K = 11.221000 E = 0.000000\n"
-            "K = 11.222100 E = 0.000000\n"
-            "K = 11.222210 E = 0.000000\n"
-            "K = 11.222221 E = 0.000000\n"
-            "K = 11.222222 E = 0.000000\n"
-            "K = 11.222222 E = 0.000000\n"
-            "K = 11.222222 E = 0.000000\n"
-            "epoch 1\n");
-}
-
-TEST_F(TunerTest, RunWithoutDataFitsNothingAndWritesNothing) {
-  for (bool fileThere : {false, true}) {
-    SCOPED_TRACE(fileThere ? "empty positions.fen" : "no positions.fen");
-    if (fileThere) writeFile("positions.fen", "");
-    std::string output = captureStdout([] { runTune(); });
-    expectEmptyRunOutput(output);
+// A run with nothing to learn from says so and does nothing: every error
+// would be 0, so the fit of K and the epoch would only print noise.
+TEST_F(TunerTest, RunWithoutEnoughDataSaysSoAndWritesNothing) {
+  const std::string missing = "info string positions.fen cannot be read: nothing is tuned\n";
+  auto tooFew = [](int n) {
+    return "info string positions.fen has too few positions (" + std::to_string(n) +
+           "; the tuning needs 12): nothing is tuned\n";
+  };
+  const struct {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no positions.fen
+    std::string output;
+  } cases[] = {
+      {"no positions.fen", std::nullopt, missing},
+      {"empty", "", tooFew(0)},
+      {"blank lines only", "\n \n\r\n", tooFew(0)},
+      {"eleven", fileText(repeated(KQK, std::vector<double>(11, 0.0))), tooFew(11)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("positions.fen");
+    if (c.text) writeFile("positions.fen", *c.text);
+    EXPECT_EQ(captureStdout([] { runTune(); }), c.output);
     EXPECT_FALSE(fileExists("weights.txt"));
     EXPECT_FALSE(fileExists("tavrik.txt_1"));
   }
 }
 
+// The positions of the epoch tests: six drawn start positions and six b7
+// positions, half of them won, with a blank line among them.
+std::string pawnFile() {
+  std::vector<TuningPosition> positions = repeated(START, std::vector<double>(6, 0.5));
+  for (const TuningPosition& p : repeated(PAWN_B7, {1, 1, 1, 0.5, 0.5, 0.5})) positions.push_back(p);
+  const std::string text = fileText(positions);
+  const size_t middle = text.find('\n', text.size() / 2) + 1;
+  return text.substr(0, middle) + "\n" + text.substr(middle);
+}
+
 // Mid_Pawn[10] alone is tuned on the start and b7 positions; it moves one unit
-// per epoch until the fit is best, and every improving epoch n leaves a copy
-// tavrik.txt_n.
+// per epoch until the fit is best, and every improving epoch n leaves its
+// weights in tavrik.txt_n.
 TEST_F(TunerTest, RunImprovesEpochByEpochAndRestoresTheDefaults) {
   const std::vector<int32_t> defaults = Weights;
   ScorePair defaultPsq[PIECE_CODES][64];
   std::memcpy(defaultPsq, Psq, sizeof Psq);
+  writeFile("positions.fen", pawnFile());
 
-  std::vector<TuningPosition> positions = repeated(START, std::vector<double>(6, 0.5));
-  for (const TuningPosition& p : repeated(PAWN_B7, {1, 1, 1, 0.5, 0.5, 0.5})) positions.push_back(p);
-  writeFile("positions.fen", fileText(positions));
+  std::string output = captureStdout([] { runTune({MID_PAWN_B7, MID_PAWN_B7 + 1}); });
 
-  for (bool textThere : {true, false}) {
-    SCOPED_TRACE(textThere ? "with tavrik.txt" : "without tavrik.txt");
-    if (textThere) writeFile("tavrik.txt", "Mid_Pawn 1 2 3\nsecond line\n");
+  std::vector<std::string> lines = splitLines(output);
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "calculate optimal K:");
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(lines[i].rfind("K = ", 0), 0u) << lines[i];
 
-    std::string output = captureStdout([] { runTune({MID_PAWN_B7, MID_PAWN_B7 + 1}); });
-
-    std::vector<std::string> lines = splitLines(output);
-    ASSERT_GE(lines.size(), 12u);
-    EXPECT_EQ(lines[0], "calculate optimal K:");
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(lines[i].rfind("K = ", 0), 0u) << lines[i];
-
-    // Every epoch line but the last is followed by one progress line that
-    // overwrites itself with the next epoch line.
-    const std::regex progress(R"(\d\d:\d\d:\d\d       0\.\d{6,} -[0-9.e-]+ % \[(\d+)\] Mid_Pawn\[10\] = (\d+) {10}\r)");
-    int epochs = 0;
-    size_t at = output.find("epoch 1\n");
-    ASSERT_NE(at, std::string::npos);
-    for (;;) {
-      ++epochs;
-      std::string epochLine = "epoch " + std::to_string(epochs) + "\n";
-      ASSERT_EQ(output.compare(at, epochLine.size(), epochLine), 0) << output.substr(at);
-      at += epochLine.size();
-      if (at == output.size()) break;
-      size_t end = output.find('\r', at);
-      ASSERT_NE(end, std::string::npos);
-      std::smatch m;
-      std::string line = output.substr(at, end + 1 - at);
-      ASSERT_TRUE(std::regex_match(line, m, progress)) << line;
-      EXPECT_EQ(m[1], std::to_string(epochs));
-      EXPECT_EQ(m[2], std::to_string(epochs));
-      at = end + 1;
-    }
-    const int improving = epochs - 1;
-    ASSERT_GE(improving, 3);
-    EXPECT_EQ(Weights, defaults);
-    EXPECT_EQ(std::memcmp(defaultPsq, Psq, sizeof Psq), 0);
-
-    std::vector<int32_t> expected(WEIGHT_COUNT, 0);
-    expected[MID_PAWN_B7] = improving;
-    EXPECT_EQ(parseWeightsFile(readFile("weights.txt")), expected);
-    for (int n = 1; n <= improving; ++n) {
-      std::string copy = "tavrik.txt_" + std::to_string(n);
-      ASSERT_TRUE(fileExists(copy)) << copy;
-      EXPECT_EQ(readFile(copy), textThere ? "Mid_Pawn 1 2 3\nsecond line\n" : "") << copy;
-    }
-    EXPECT_FALSE(fileExists("tavrik.txt_" + std::to_string(epochs)));
-
-    for (const auto& entry : std::filesystem::directory_iterator(workDir))
-      if (entry.path().filename() != "positions.fen") std::filesystem::remove(entry.path());
+  // Every epoch line but the last is followed by one progress line that
+  // overwrites itself with the next epoch line.
+  const std::regex progress(R"(\d\d:\d\d:\d\d       0\.\d{6,} -[0-9.e-]+ % \[(\d+)\] Mid_Pawn\[10\] = (\d+) {10}\r)");
+  int epochs = 0;
+  size_t at = output.find("epoch 1\n");
+  ASSERT_NE(at, std::string::npos);
+  for (;;) {
+    ++epochs;
+    std::string epochLine = "epoch " + std::to_string(epochs) + "\n";
+    ASSERT_EQ(output.compare(at, epochLine.size(), epochLine), 0) << output.substr(at);
+    at += epochLine.size();
+    if (at == output.size()) break;
+    size_t end = output.find('\r', at);
+    ASSERT_NE(end, std::string::npos);
+    std::smatch m;
+    std::string line = output.substr(at, end + 1 - at);
+    ASSERT_TRUE(std::regex_match(line, m, progress)) << line;
+    EXPECT_EQ(m[1], std::to_string(epochs));
+    EXPECT_EQ(m[2], std::to_string(epochs));
+    at = end + 1;
   }
+  const int improving = epochs - 1;
+  ASSERT_GE(improving, 3);
+  EXPECT_EQ(Weights, defaults);
+  EXPECT_EQ(std::memcmp(defaultPsq, Psq, sizeof Psq), 0);
+
+  std::vector<int32_t> expected(WEIGHT_COUNT, 0);
+  expected[MID_PAWN_B7] = improving;
+  EXPECT_EQ(parseWeightsFile(readFile("weights.txt")), expected);
+  for (int n = 1; n <= improving; ++n) {
+    SCOPED_TRACE("epoch " + std::to_string(n));
+    expected[MID_PAWN_B7] = n;
+    EXPECT_EQ(parseWeightsFile(readFile("tavrik.txt_" + std::to_string(n))), expected);
+  }
+  EXPECT_FALSE(fileExists("tavrik.txt_" + std::to_string(epochs)));
+}
+
+// A stop ends the run before its next error pass: here once the first epoch
+// has left its file, so the second ends before it changes anything.
+TEST_F(TunerTest, StopEndsTheRunBetweenPassesWithWholeFiles) {
+  const std::vector<int32_t> defaults = Weights;
+  writeFile("positions.fen", pawnFile());
+  std::string output = captureStdout([] {
+    runTune({MID_PAWN_B7, MID_PAWN_B7 + 1}, [] { return fileExists("tavrik.txt_1"); });
+  });
+  const std::string ending = "epoch 2\ninfo string tune stopped\n";
+  ASSERT_GE(output.size(), ending.size());
+  EXPECT_EQ(output.substr(output.size() - ending.size()), ending) << output;
+  EXPECT_EQ(Weights, defaults);
+  std::vector<int32_t> expected(WEIGHT_COUNT, 0);
+  expected[MID_PAWN_B7] = 1;
+  EXPECT_EQ(parseWeightsFile(readFile("tavrik.txt_1")), expected);
+  EXPECT_EQ(parseWeightsFile(readFile("weights.txt")), expected);
+  EXPECT_FALSE(fileExists("tavrik.txt_2"));
 }
 
 // A bad line or a FEN that does not set up ends the command, not the engine:
@@ -370,8 +386,9 @@ TEST_F(TunerTest, BadInputEndsTheCommandOnly) {
     EXPECT_EQ(Weights, defaults);
   }
 
-  std::filesystem::remove("positions.fen");
-  expectEmptyRunOutput(captureStdout([] { runTune(); }));
+  writeFile("positions.fen", pawnFile());
+  EXPECT_NE(captureStdout([] { runTune({MID_PAWN_B7, MID_PAWN_B7 + 1}); }).find("epoch 2\n"), std::string::npos);
+  EXPECT_EQ(Weights, defaults);
 }
 
 }  // namespace
