@@ -267,7 +267,10 @@ void think(Searcher& s, SearchAnswer& answer) {
       if (s.isMain && s.pvLine + 1 < lineCount) reportLinesSoFar(s, s.pvLine + 1, lineCount, shownDepth);
     }
 
-    if (searchEnding(s)) {
+    // Cut: a line did not finish. A stop that comes once the last line has
+    // finished leaves a whole iteration, shown as such; the next one ends
+    // at its first node.
+    if (s.pvLine < lineCount) {
       // The last lines show the answer's move. One line: the last finished
       // iteration, or the fail-high of the cut one that found a better move.
       // Several: the lines as they stand, the cut iteration's finished ones
