@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -132,5 +133,23 @@ void releaseAligned(void* block) {
   _aligned_free(block);
 #else
   std::free(block);
+#endif
+}
+
+uint64_t freeMemoryBytes() {
+#if defined(_WIN32)
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullAvailPhys) : UNKNOWN_MEMORY;
+#elif defined(__linux__)
+  // The kernel's own estimate of what it can hand out without swapping.
+  std::ifstream info("/proc/meminfo");
+  std::string word;
+  uint64_t kilobytes = 0;
+  while (info >> word)
+    if (word == "MemAvailable:" && info >> kilobytes) return kilobytes * 1024;
+  return UNKNOWN_MEMORY;
+#else
+  return UNKNOWN_MEMORY;
 #endif
 }

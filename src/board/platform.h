@@ -51,3 +51,10 @@ void* allocateAligned(size_t bytes, size_t alignment);
 void* allocateTable(size_t bytes, size_t alignment);
 // Releases a block of allocateAligned or allocateTable; nullptr is ignored.
 void releaseAligned(void* block);
+
+// The physical memory the system could still give without swapping, in
+// bytes, or UNKNOWN_MEMORY where it does not say. Linux grants blocks
+// beyond it and ends the process once they are touched, so a large request
+// is checked against it before it is made.
+constexpr uint64_t UNKNOWN_MEMORY = UINT64_MAX;
+uint64_t freeMemoryBytes();

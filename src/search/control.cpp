@@ -12,6 +12,23 @@
 
 namespace {
 
+// Wakes helper i, which first wakes the helpers below it in the start tree
+// (2i + 1 and 2i + 2) and then searches. The main search wakes only the
+// first: however many helpers there are, waking them costs it no time, and
+// a helper is always woken after the one above it, so joining them in
+// index order never finds one idle that is yet to be woken.
+void wakeHelper(Searcher& main, uint32_t i) {
+  if (i >= main.helperCount) return;
+  Searcher& helper = main.helpers[i];
+  helper.thread.start(helper.thread.waitUntilIdle(), [&main, &helper, i] {
+    wakeHelper(main, 2 * i + 1);
+    wakeHelper(main, 2 * i + 2);
+    SearchAnswer unused;
+    prepareSearch(helper, helper.limits);
+    think(helper, unused);
+  });
+}
+
 // Each helper searches the main Searcher's root with the same limits until
 // the main search halts it. A strength-limited search runs on the main
 // thread alone, so that its node budget is the whole search's and its
@@ -23,27 +40,21 @@ void startHelpers(Searcher& main) {
     // Counted from 0 before the thread wakes: the main search adds them up.
     helper.nodes.store(0, std::memory_order_relaxed);
     helper.tbHits.store(0, std::memory_order_relaxed);
-    if (main.limits.strengthNodes != 0) continue;
     helper.limits = main.limits;
     helper.skillLevel = main.skillLevel;
     helper.multiPv = main.multiPv;
     helper.tbProbeDepth = main.tbProbeDepth;
     helper.startTime.store(main.startTime.load(std::memory_order_relaxed), std::memory_order_relaxed);
     helper.flags.store(main.flags.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    helper.thread.start(std::move(idle), [&helper] {
-      SearchAnswer unused;
-      prepareSearch(helper, helper.limits);
-      think(helper, unused);
-    });
   }
+  if (main.limits.strengthNodes == 0) wakeHelper(main, 0);
 }
 
 void haltHelpers(Searcher& main) {
   for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
 }
 
-void finishHelpers(Searcher& main) {
-  haltHelpers(main);
+void joinHelpers(Searcher& main) {
   for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].thread.waitUntilIdle();
 }
 
@@ -74,7 +85,7 @@ uint64_t runSearch(Searcher& main) {
   if (!answerAtOnce(main, main.limits, answer)) {
     startHelpers(main);
     think(main, answer);
-    finishHelpers(main);
+    haltHelpers(main);
   }
   main.endingFlags = FLAG_ENDING;
   if (answer.ponder == MOVE_NONE && answer.gameResult.empty()) answer.ponder = ponderFromTable(main, answer.best);
@@ -83,7 +94,37 @@ uint64_t runSearch(Searcher& main) {
     return !(f & FLAG_INFINITE) || (f & FLAG_STOP);
   });
   if (!(main.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) printAnswer(answer, main.position);
+  // The halted helpers are waited for after the answer: threads that share
+  // the cores may take a while to see the halt, and the answer must not
+  // wait for them. The main thread stays busy until they have all ended.
+  joinHelpers(main);
   return answer.nodes;
+}
+
+// Helpers may take at most this share of the free memory: the rest stays
+// for the transposition table, the other programs and the system.
+constexpr uint64_t HELPER_MEMORY_SHARE_DIVISOR = 2;
+
+// n helpers, each with its thread, searching the position the main Searcher
+// has now, so a go without a fresh position command still searches the
+// right one. The threads start now, so a system that gives no more threads
+// is known at once: the search then goes on with the helpers that run.
+// False, with no helpers, when their records cannot be allocated.
+bool createHelpers(Searcher& main, uint32_t n) {
+  Searcher* helpers = new (std::nothrow) Searcher[n];
+  if (!helpers) return false;
+  main.helpers.reset(helpers);
+  main.helperCount = n;
+  for (uint32_t i = 0; i < n; ++i) {
+    main.helpers[i].mainSearcher = &main;
+    main.helpers[i].position = main.position;
+    if (!main.helpers[i].thread.start(main.helpers[i].thread.waitUntilIdle(), [] {})) {
+      main.helperCount = i;
+      printLine("Fatal error: unable to start search threads");
+      break;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -171,30 +212,23 @@ uint64_t searchOnThisThread(Searcher& main, const SearchLimits& limits, bool sil
   return runSearch(main);
 }
 
-void setHelperCount(Searcher& main, uint32_t n) {
-  if (n == main.helperCount) return;
+bool setHelperCount(Searcher& main, uint32_t n) {
+  const uint32_t before = main.helperCount;
+  if (n == before) return true;
+  // More records than a share of the free memory, the old helpers' counted
+  // as free, are refused before anything is allocated: where the system
+  // grants them anyway, touching them would end the process.
+  const uint64_t freeBytes = freeMemoryBytes();
+  if (n > before && freeBytes != UNKNOWN_MEMORY &&
+      uint64_t(n) * sizeof(Searcher) * HELPER_MEMORY_SHARE_DIVISOR > freeBytes + uint64_t(before) * sizeof(Searcher))
+    return false;
   // Destroying the old helpers ends their threads.
   main.helpers.reset();
   main.helperCount = 0;
-  if (n == 0) return;
-
-  Searcher* helpers = new (std::nothrow) Searcher[n];
-  if (!helpers) {
+  if (n == 0 || createHelpers(main, n)) return true;
+  // The old helpers' records have just been given back, so they can be had
+  // again, emptied.
+  if (before != 0 && !createHelpers(main, before))
     printLine("Fatal error: unable to allocate memory for search threads");
-    return;
-  }
-  main.helpers.reset(helpers);
-  main.helperCount = n;
-  // A new helper searches the position the main Searcher has now, so a go
-  // without a fresh position command still searches the right one. Its
-  // thread starts now, so a system that gives no more threads is known at
-  // once: the search then goes on with the helpers that run.
-  for (uint32_t i = 0; i < n; ++i) {
-    main.helpers[i].position = main.position;
-    if (!main.helpers[i].thread.start(main.helpers[i].thread.waitUntilIdle(), [] {})) {
-      main.helperCount = i;
-      printLine("Fatal error: unable to start search threads");
-      return;
-    }
-  }
+  return false;
 }

@@ -51,5 +51,8 @@ void quitSearch(Searcher& main);
 uint64_t searchOnThisThread(Searcher& main, const SearchLimits& limits, bool silent);
 
 // Replaces the helpers by n new ones, each with its thread, searching the
-// main Searcher's position; the search must be idle.
-void setHelperCount(Searcher& main, uint32_t n);
+// main Searcher's position; the search must be idle. False when n helpers
+// cannot be had: refused at once where their records would take more than
+// half the free memory, the old count is kept (emptied where it was
+// allocated again).
+bool setHelperCount(Searcher& main, uint32_t n);

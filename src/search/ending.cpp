@@ -42,8 +42,14 @@ bool checkStop(Searcher& s) {
   if (s.checkCounter == 0) {
     const uint32_t now = nowMs();
     if (s.isMain) reportProgress(s, now - s.startTime.load(std::memory_order_relaxed));
-    if ((f & FLAG_TIMED) && limitsApply && l.timed && now - s.clockStart.load(std::memory_order_relaxed) >= l.hardTime)
-      s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
+    // Helpers read the main search's clock too and halt the whole search
+    // when its time is up: with more threads than cores, the main thread
+    // may wait long for its turn, and the halted helpers give it the cores.
+    Searcher& m = s.mainSearcher ? *s.mainSearcher : s;
+    const SearchLimits& ml = m.limits;
+    const uint8_t mf = m.flags.load(std::memory_order_relaxed);
+    const bool clockApplies = (mf & FLAG_TIMED) && !(mf & FLAG_INFINITE) && !ml.infinite && ml.timed;
+    if (clockApplies && now - m.clockStart.load(std::memory_order_relaxed) >= ml.hardTime) haltWholeSearch(m);
   }
   return searchEnding(s);
 }

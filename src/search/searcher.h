@@ -133,6 +133,9 @@ struct Searcher {
 
   uint32_t helperCount = 0;
   std::unique_ptr<Searcher[]> helpers;
+  // Helpers only: the main Searcher, whose clock they watch too (null on
+  // the main Searcher).
+  Searcher* mainSearcher = nullptr;
 
   // Declared last, so it ends before the helpers that its searches drive.
   SearchThread thread;
@@ -144,6 +147,12 @@ inline bool rootMaySearch(const Searcher& s, Move m) {
   for (int32_t i = 0; i < s.pvLine; ++i)
     if (s.lines[i].moves[0] == m) return false;
   return rootMayTry(s.limits, m);
+}
+
+// Halts the main search and every helper at once: the hard time is up.
+inline void haltWholeSearch(Searcher& main) {
+  main.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
+  for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
 }
 
 // Whether the search must end now: a stop or a halt has been set, and the

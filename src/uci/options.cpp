@@ -63,7 +63,13 @@ constexpr EngineOption Options[] = {
                  std::to_string(before / TT_CLUSTERS_PER_MB) + " MB");
      }},
     {"Threads", OptionType::SPIN, "1", 1, 1024,
-     [](Searcher& main, const std::string&, int32_t n) { setHelperCount(main, uint32_t(n - 1)); }},
+     [](Searcher& main, const std::string&, int32_t n) {
+       // As with Hash, a count the machine cannot give keeps the one there
+       // was.
+       if (setHelperCount(main, uint32_t(n - 1))) return;
+       printLine("info string Threads " + std::to_string(n) + " cannot be had; the search keeps its " +
+                 std::to_string(main.helperCount + 1) + (main.helperCount == 0 ? " thread" : " threads"));
+     }},
     {"SyzygyPath", OptionType::STRING, "<empty>", 0, 0,
      [](Searcher&, const std::string& path, int32_t) { tbInit(path); }},
     {"SyzygyProbeDepth", OptionType::SPIN, "1", 1, 128,

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "board/platform.h"
+#include "search/searcher.h"
 #include "support/engine_process.h"
 #include "support/lines.h"
 
@@ -223,6 +225,26 @@ TEST_F(ThreadsProtocol, StopIsreadyAndPonderhitReachASearchWithHelpers) {
     EXPECT_TRUE(legal.count(bestmoveOf(lines.back()))) << lines.back();
     EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
   }
+}
+
+// A thread count whose search records the machine cannot hold keeps the
+// count there was, with one line that says so, as Hash does: where the
+// system grants the memory anyway, touching it ends the engine. It runs
+// where 1024 threads' records are well beyond half of the free memory.
+TEST_F(ThreadsProtocol, ThreadCountBeyondTheFreeMemoryKeepsTheOldCount) {
+  const uint64_t free = freeMemoryBytes();
+  const uint64_t records = 1023 * sizeof(Searcher);
+  if (free == UNKNOWN_MEMORY || free > records * 3 / 2)
+    GTEST_SKIP() << free / (1 << 20) << " MB free: 1024 threads could be had";
+  setThreads(3);
+  const int64_t threads = settledThreadCount(engine.statusField("Threads"));
+  engine.send("setoption name Threads value 1024\nisready\n");
+  EXPECT_EQ(
+      engine.readUntil("readyok"),
+      (std::vector<std::string>{"info string Threads 1024 cannot be had; the search keeps its 3 threads", "readyok"}));
+  EXPECT_EQ(settledThreadCount(threads), threads);
+  const std::string position = "position startpos moves e2e4";
+  expectSoundSearch(search(position, "go depth 8"), legalMoves(position), 8);
 }
 
 // 1 -> 8 -> 3 -> 2 -> 5 -> 4 -> 7 -> 6 -> 1 -> ..., every count from 1 to 8
