@@ -62,10 +62,10 @@ struct TuneDriver {
 };
 
 // Runs the whole tuning on positions.fen, writing weights.txt as it improves
-// and the weights of every improving epoch n to tavrik.txt_n. A stop ends it
-// between two error passes with "info string tune stopped"; every file
-// written is then whole. The engine's default weights are installed again
-// when it returns.
+// and the weights of every improving epoch n to tavrik.txt_n. A stop drops
+// the error pass under way and ends the run with "info string tune
+// stopped"; files are written only between passes, so each one is whole.
+// The engine's default weights are installed again when it returns.
 void runTune(TuneRange range = {}, TuneStop stop = {});
 
 void startTuneWorkers(TuneDriver& driver);
