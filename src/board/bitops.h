@@ -5,20 +5,31 @@
 #include "board/types.h"
 
 // The build variant lives here and nowhere else: population count, lowest set
-// square, the slider-table index and the name suffix. Exactly one of
-// TAVRIK_BUILD_GENERIC, TAVRIK_BUILD_POPCNT and TAVRIK_BUILD_BMI2 is defined
-// by the build.
+// square, the slider-table index, the name suffix and the instructions the
+// start-up check asks the CPU for. Exactly one of TAVRIK_BUILD_GENERIC,
+// TAVRIK_BUILD_POPCNT and TAVRIK_BUILD_BMI2 is defined by the build.
+
+// Instructions beyond the x86-64 base that a build's code may hold, as bits
+// of one set; the start-up check (board/cpu.h) asks the CPU for them.
+enum CpuInstruction : unsigned {
+  CPU_POPCNT = 1,
+  CPU_BMI1 = 2,
+  CPU_BMI2 = 4,
+};
 
 #if defined(TAVRIK_BUILD_BMI2)
 #include <immintrin.h>
 #define TAVRIK_HW_BITS 1
 #define TAVRIK_PEXT_INDEX 1
 inline constexpr const char* BUILD_SUFFIX = " 64 BMI2";
+inline constexpr unsigned BUILD_NEEDS = CPU_POPCNT | CPU_BMI1 | CPU_BMI2;
 #elif defined(TAVRIK_BUILD_POPCNT)
 #define TAVRIK_HW_BITS 1
 inline constexpr const char* BUILD_SUFFIX = " 64 POPCNT";
+inline constexpr unsigned BUILD_NEEDS = CPU_POPCNT;
 #elif defined(TAVRIK_BUILD_GENERIC)
 inline constexpr const char* BUILD_SUFFIX = " 64";
+inline constexpr unsigned BUILD_NEEDS = 0;
 #else
 #error "define one of TAVRIK_BUILD_GENERIC, TAVRIK_BUILD_POPCNT, TAVRIK_BUILD_BMI2"
 #endif

@@ -21,8 +21,10 @@
 
 #if defined(_WIN32)
 const char PATH_LIST_SEPARATOR = ';';
+const char PROGRAM_SUFFIX[] = ".exe";
 #else
 const char PATH_LIST_SEPARATOR = ':';
+const char PROGRAM_SUFFIX[] = "";
 #endif
 
 namespace {

@@ -14,6 +14,9 @@
 // Windows, ':' elsewhere.
 extern const char PATH_LIST_SEPARATOR;
 
+// Ends the names of programs: ".exe" on Windows, nothing elsewhere.
+extern const char PROGRAM_SUFFIX[];
+
 // Millisecond tick counter; elapsed times are unsigned 32-bit differences.
 uint32_t nowMs();
 
