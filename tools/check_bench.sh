@@ -3,23 +3,29 @@
 # the "Bench: N" of the newest commit message that carries one, and exit with
 # that total as its status (of which the system passes on the low 8 bits).
 # The Windows programs of a directory made by tools/build-windows.sh run
-# under Wine.
-# Usage: check_bench.sh [build directory, default build]
+# under Wine, the ARM64 program under qemu-aarch64 off ARM.
+# Usage: check_bench.sh [build directory, default build] [variant...,
+#        default 64 64-popcnt 64-bmi2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
+shift || true
+variants=("$@")
+[ ${#variants[@]} -gt 0 ] || variants=(64 64-popcnt 64-bmi2)
 expected=$(git log --format=%B | grep -m1 -oE '^Bench: [0-9]+' | grep -oE '[0-9]+' || true)
 if [ -z "$expected" ]; then
   echo "no commit carries a Bench: line yet"
   exit 1
 fi
 fail=0
-for variant in 64 64-popcnt 64-bmi2; do
+for variant in "${variants[@]}"; do
   program=$dir/tavrik-$variant
   run=("$program")
   if [ -e "$program.exe" ]; then
     program=$program.exe
     run=(tools/wine.sh "$program")
+  elif [ "$variant" = arm64 ] && [ "$(uname -m)" != aarch64 ]; then
+    run=(qemu-aarch64 "$program")
   fi
   status=0
   # A bench takes seconds; one that hangs fails here instead of stalling CI.

@@ -7,6 +7,7 @@ go movetime, go infinite ended by stop, go ponder ended by ponderhit,
 SyzygyPath with a position the tables answer at the root and one they answer
 inside the search, a search with Threads 4, and quit.
 Answers that the input decides are compared line by line: option lines,
+the banner and the id name line without the build's name,
 readyok, perft move lists, and with one thread the "info" lines of a
 fixed-depth search (all but their time and speed) and the "bestmove" answer.
 Where timing decides, each engine's best move must be one of the position's
@@ -26,6 +27,7 @@ import argparse
 import itertools
 import os
 import queue
+import re
 import shlex
 import subprocess
 import sys
@@ -115,6 +117,13 @@ def without_timing(line):
     return " ".join(kept)
 
 
+def without_build(line):
+    """The banner or id name line with the build's name, which tells the
+    processor, replaced: "Tavrik 2.6.0 64 BMI2 by ..." reads "Tavrik 2.6.0
+    BUILD by ...", so programs for other processors compare too."""
+    return re.sub(r"^((?:id name )?Tavrik \S+) .*?((?: by .*)?)$", r"\1 BUILD\2", line)
+
+
 def legal_moves(engine, position):
     """The position's legal moves as the engine's perft 1 lists them."""
     engine.send(position, "perft 1")
@@ -147,9 +156,9 @@ def play(engine, syzygy):
     def step(label, lines):
         answers.extend(f"{label}: {line}" for line in lines)
 
-    step("banner", [engine.read_line()])
+    step("banner", [without_build(engine.read_line())])
     engine.send("uci")
-    step("uci", engine.read_until("uciok"))
+    step("uci", [without_build(line) for line in engine.read_until("uciok")])
     engine.send("isready")
     step("isready", engine.read_until("readyok"))
 

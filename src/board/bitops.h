@@ -7,7 +7,9 @@
 // The build variant lives here and nowhere else: population count, lowest set
 // square, the slider-table index, the name suffix and the instructions the
 // start-up check asks the CPU for. Exactly one of TAVRIK_BUILD_GENERIC,
-// TAVRIK_BUILD_POPCNT and TAVRIK_BUILD_BMI2 is defined by the build.
+// TAVRIK_BUILD_POPCNT, TAVRIK_BUILD_BMI2 and TAVRIK_BUILD_ARM64 is defined by
+// the build. ARM64 counts bits with its own instructions, which every ARMv8
+// processor has.
 
 // Instructions beyond the x86-64 base that a build's code may hold, as bits
 // of one set; the start-up check (board/cpu.h) asks the CPU for them.
@@ -30,8 +32,12 @@ inline constexpr unsigned BUILD_NEEDS = CPU_POPCNT;
 #elif defined(TAVRIK_BUILD_GENERIC)
 inline constexpr const char* BUILD_SUFFIX = " 64";
 inline constexpr unsigned BUILD_NEEDS = 0;
+#elif defined(TAVRIK_BUILD_ARM64)
+#define TAVRIK_HW_BITS 1
+inline constexpr const char* BUILD_SUFFIX = " ARM64";
+inline constexpr unsigned BUILD_NEEDS = 0;
 #else
-#error "define one of TAVRIK_BUILD_GENERIC, TAVRIK_BUILD_POPCNT, TAVRIK_BUILD_BMI2"
+#error "define one of TAVRIK_BUILD_GENERIC, TAVRIK_BUILD_POPCNT, TAVRIK_BUILD_BMI2, TAVRIK_BUILD_ARM64"
 #endif
 
 #if !defined(TAVRIK_HW_BITS)
