@@ -137,7 +137,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
 
   // Tablebase probe
   if (!isRoot && depth >= 2 && pos.fifty == 0) {
-    const int largest = tbLargest();
+    const int largest = std::min(tbLargest(), int(s.tbProbeLimit));
     if (largest > 0 && !canCastle(pos, pos.stm, 0) && !canCastle(pos, pos.stm, 1)) {
       const int pieces = popcount(pos.colourBB[WHITE] | pos.colourBB[BLACK]);
       if (pieces < largest || (pieces == largest && depth >= s.tbProbeDepth)) {

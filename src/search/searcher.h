@@ -12,6 +12,7 @@
 #include "search/limits.h"
 #include "search/strength.h"
 #include "search/thread.h"
+#include "tablebase/tablebase.h"
 
 // Search state bits, read at every node.
 constexpr uint8_t FLAG_STOP = 0x01;      // stop, quit, or a command that needs the search idle
@@ -78,6 +79,8 @@ struct Searcher {
   uint8_t endingFlags = FLAG_ENDING;
   int32_t rootDepth = 0;
   int32_t tbProbeDepth = 0;
+  // The tables are probed only in positions of at most this many pieces.
+  int32_t tbProbeLimit = TB_MAX_PIECES;
   int32_t selDepth = 0;
   int32_t bestPvLength = 0;
   // The capture search under way: the node count at its first node, and

@@ -61,9 +61,11 @@ int rootMoves(Searcher& s, int limit, Move& first) {
 }
 
 // Whether the loaded tables may know the root: no more pieces than they
-// cover, and no castling right for the side to move.
-bool tablesMayCoverRoot(const Position& pos) {
-  int largest = tbLargest();
+// cover and the probe limit allows, and no castling right for the side to
+// move.
+bool tablesMayCoverRoot(const Searcher& s) {
+  const Position& pos = s.position;
+  const int largest = std::min(tbLargest(), int(s.tbProbeLimit));
   if (largest == 0) return false;
   if (popcount(pos.colourBB[WHITE] | pos.colourBB[BLACK]) > largest) return false;
   return !canCastle(pos, pos.stm, 0) && !canCastle(pos, pos.stm, 1);
@@ -75,7 +77,7 @@ bool tablesMayCoverRoot(const Position& pos) {
 // searchmoves allows none of them.
 void keepTablebaseMoves(Searcher& s) {
   const Position& pos = s.position;
-  if (!tablesMayCoverRoot(pos)) return;
+  if (!tablesMayCoverRoot(s)) return;
   Move kept[MAX_MOVES];
   const int count = tbRootMovesKeepingResult(pos, kept);
   MoveList list;
@@ -179,7 +181,7 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
 
 Move probeRootTablebase(Searcher& s) {
   const Position& pos = s.position;
-  if (!tablesMayCoverRoot(pos)) return MOVE_NONE;
+  if (!tablesMayCoverRoot(s)) return MOVE_NONE;
   // The prober's move must be one the engine would generate itself.
   Move m = tbProbeRoot(pos);
   MoveList list;

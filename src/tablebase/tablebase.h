@@ -9,6 +9,8 @@
 // scale: -2 loss, -1 loss saved by the fifty-move rule, 0 draw, 1 win spoiled
 // by the fifty-move rule, 2 win; TB_FAILED when the probe gives no answer.
 constexpr int TB_FAILED = -3;
+// The most pieces of any Syzygy table there is.
+constexpr int TB_MAX_PIECES = 7;
 
 // Loads the tables under path; "" and "<empty>" unload. Prints one
 // "info string " line when the path holds no tables.

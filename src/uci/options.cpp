@@ -74,6 +74,10 @@ constexpr EngineOption Options[] = {
      [](Searcher&, const std::string& path, int32_t) { tbInit(path); }},
     {"SyzygyProbeDepth", OptionType::SPIN, "1", 1, 128,
      [](Searcher& main, const std::string&, int32_t depth) { main.tbProbeDepth = depth; }},
+    // Testing frameworks send it to keep the probes to the tables every
+    // machine of theirs holds; 7, the largest tables, is no limit.
+    {"SyzygyProbeLimit", OptionType::SPIN, "7", 0, TB_MAX_PIECES,
+     [](Searcher& main, const std::string&, int32_t pieces) { main.tbProbeLimit = pieces; }},
     // Pondering happens whenever a go carries "ponder"; the option only
     // tells the GUI that it may send one.
     {"Ponder", OptionType::CHECK, "false", 0, 0, [](Searcher&, const std::string&, int32_t) {}},
@@ -112,6 +116,7 @@ constexpr std::string_view defaultOf(std::string_view name) {
 // level's is full strength.
 static_assert(defaultOf("Hash") == "128" && TT_STARTUP_MB == 128);
 static_assert(defaultOf("Skill Level") == "20" && MAX_SKILL_LEVEL == 20);
+static_assert(defaultOf("SyzygyProbeLimit") == "7" && TB_MAX_PIECES == 7);
 static_assert(defaultOf("UCI_Elo") == "1500" && DEFAULT_ELO == 1500);
 
 // A decimal integer, optionally signed, and nothing else but trailing

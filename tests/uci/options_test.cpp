@@ -33,6 +33,7 @@ TEST(UciReply, IdentifiesTheEngineAndListsItsOptions) {
                                            "option name Threads type spin default 1 min 1 max 1024",
                                            "option name SyzygyPath type string default <empty>",
                                            "option name SyzygyProbeDepth type spin default 1 min 1 max 128",
+                                           "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
                                            "option name Ponder type check default false",
                                            "option name Skill Level type spin default 20 min 0 max 20",
                                            "option name MultiPV type spin default 1 min 1 max 256",

@@ -259,6 +259,31 @@ TEST_F(TablebaseProtocol, SearchProbesShowAsTbhits) {
   EXPECT_LT(tbhits("128"), everywhere);
 }
 
+// SyzygyProbeLimit keeps the tables to endings of at most that many pieces:
+// a root the limit leaves out is searched, and at 0 nothing is probed.
+TEST_F(TablebaseProtocol, ProbeLimitKeepsLargerEndingsOutOfTheTables) {
+  const std::string RookVsPawn = "4k3/8/8/8/8/8/p7/R3K3 w - - 0 1";  // four pieces
+  struct Case {
+    const char* limit;
+    bool queenAnswers;  // KQvK, three pieces, from the tables at once
+    bool rookAnswers;   // KRvKP, four pieces
+    bool probesInside;  // the five-piece rook ending counts tbhits
+  };
+  const Case cases[] = {
+      {"7", true, true, true},    {"4", true, true, true},    {"3", true, false, true},
+      {"2", false, false, false}, {"0", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("SyzygyProbeLimit ") + c.limit);
+    engine->send("ucinewgame\nsetoption name SyzygyProbeLimit value " + std::string(c.limit) + "\n");
+    EXPECT_EQ(search(QueenVsKing, "go depth 6").size() == 1, c.queenAnswers);
+    EXPECT_EQ(search(RookVsPawn, "go depth 6").size() == 1, c.rookAnswers);
+    std::vector<std::string> infos = infoLines(search(RookPawnVsRook, "go depth 12"));
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(field(infos.back(), "tbhits") > 0, c.probesInside) << infos.back();
+  }
+}
+
 TEST_F(TablebaseProtocol, EmptyPathUnloadsTheTables) {
   setPath("<empty>");
   for (const std::string& fen : {QueenVsKing, RookPawnVsRook}) {
