@@ -3,12 +3,16 @@
 # build-windows/: tavrik-64.exe, tavrik-64-popcnt.exe, tavrik-64-bmi2.exe,
 # statically linked, with the Fathom prober that tools/fathom.sh builds from
 # Debian's source package. Installs the MinGW-w64 compiler and CMake when
-# missing (Debian). JOBS sets how many compile at once (all cores by
-# default).
+# missing (Debian). With --pgo the programs are built with profile-guided
+# optimisation, trained under Wine (the release programs). JOBS sets how
+# many compile at once (all cores by default).
+# Usage: build-windows.sh [--pgo]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$PWD/build-windows
 cross=x86_64-w64-mingw32
+pgo=OFF
+[ "${1:-}" != --pgo ] || pgo=ON
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -22,6 +26,6 @@ fi
 
 tools/fathom.sh $cross-gcc-posix "$out/fathom"
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF \
+  -DTAVRIK_PGO=$pgo -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF \
   -DFATHOM_INCLUDE_DIR="$out/fathom/include" -DFATHOM_LIBRARY="$out/fathom/lib/libfathom.a" >/dev/null
 cmake --build "$out" -j"${JOBS:-$(nproc)}" --target tavrik-64 tavrik-64-popcnt tavrik-64-bmi2

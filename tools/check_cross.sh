@@ -10,7 +10,7 @@
 #            qemu-aarch64 against the portable Linux build; the emulator is
 #            slow, so it counts only the rows of the tables with at most
 #            5,000,000 leaves, which hold every kind of move
-# Installs Wine or QEMU and Python when missing (Debian).
+# Installs QEMU and Python when missing (Debian); tools/wine.sh installs Wine.
 # Usage: check_cross.sh windows|arm64
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,6 @@ need=()
 case $target in
   windows)
     dir=build-windows variants=(64 64-popcnt 64-bmi2) max_leaves=0
-    command -v wine >/dev/null || need+=(wine wine64)
     ;;
   arm64)
     dir=build-arm64 variants=(arm64) max_leaves=5000000

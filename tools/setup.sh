@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs when it is missing (Debian): compiler, CMake,
 # GoogleTest, Google Benchmark, the Fathom Syzygy prober, Python for the
-# developer scripts and QEMU's user-mode emulators for the checks on other
-# processors.
+# developer scripts, and file and QEMU's user-mode emulators for the checks
+# of the release programs and of other processors.
 set -euo pipefail
 need=()
 command -v g++ >/dev/null || need+=(g++)
@@ -11,6 +11,7 @@ command -v cmake >/dev/null || need+=(cmake)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/tbprobe.h ] || need+=(libfathom-dev)
 command -v objdump >/dev/null || need+=(binutils)
+command -v file >/dev/null || need+=(file)
 command -v python3 >/dev/null || need+=(python3)
 command -v qemu-x86_64 >/dev/null || need+=(qemu-user)
 if [ ${#need[@]} -gt 0 ]; then
