@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -47,6 +48,7 @@
 #include "board/movetext.h"
 #include "board/platform.h"
 #include "board/position.h"
+#include "eval/pawns.h"
 #include "eval/tables.h"
 #include "eval/weights.h"
 #include "search/searcher.h"
@@ -154,10 +156,15 @@ bool allocateTable(Side& side) {
   return true;
 }
 
+// A new game starts from what a new process has: an empty table, cleared
+// ordering tables and an empty pawn cache. The cache keeps its entries over
+// ucinewgame, and an entry of another structure can pass its key check, so
+// a kept cache would make a game depend on the games played before it.
 void newGame(Side& side) {
   TT = side.table;
   newGameCommand(*side.searcher);
   side.table = TT;
+  std::memset(&side.searcher->pawnTable, 0, sizeof side.searcher->pawnTable);
 }
 
 // A silent search of pos at a fixed node count with the side's Searcher
