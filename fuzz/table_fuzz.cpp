@@ -6,7 +6,6 @@
 // distance file comes with a win/draw/loss file of constant results so that
 // the prober reads it.
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,12 +118,6 @@ const std::filesystem::path& tableDirectory() {
   return directory;
 }
 
-// The files of the last input go when the fuzzer ends.
-void removeTableDirectory() {
-  std::error_code error;
-  std::filesystem::remove_all(tableDirectory(), error);
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -144,10 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool accepted = tableFileReadable(m.name, wdl ? TableKind::WinDrawLoss : TableKind::DistanceToZero,
                                           reinterpret_cast<const uint8_t*>(file.data()), file.size(), file.size());
 
-  static const bool cleaned = std::atexit(removeTableDirectory) == 0;
-  fuzzCheck(cleaned, "could not register the clean-up");
   const std::filesystem::path& directory = tableDirectory();
-  std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);
   const std::string base = (directory / m.name).string();
   writeFile(base + ".rtbw", wdl ? file : constantWinDrawLossFile(m));
@@ -171,5 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = tbRootMovesKeepingResult(*pos, moves);
     for (int i = 0; i < count; ++i) fuzzCheck(legalMove(*pos, moves[i]), "a root move kept is not legal");
   }
+  // Nothing of the input stays behind, since the fuzzer ends without a
+  // clean-up: unloading removes the engine's links, then the files go.
+  tbInit("");
+  std::filesystem::remove_all(directory);
   return 0;
 }
