@@ -53,7 +53,7 @@ void BM_SearchFixedDepth(benchmark::State& state) {
       state.ResumeTiming();
       for (int d = 1; d <= depth; ++d) {
         s->rootDepth = d;
-        benchmark::DoNotOptimize(search(*s, -MATE_SCORE, MATE_SCORE, d, 0, false, true, MOVE_NONE));
+        benchmark::DoNotOptimize(search(*s, -MATE_SCORE, MATE_SCORE, d, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE));
       }
       nodes += s->nodes.load();
     }

@@ -190,7 +190,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
         const int r = NULL_MOVE_BASE_REDUCTION + depth / NULL_MOVE_DEPTH_DIVISOR +
                       std::min(NULL_MOVE_MAX_EVAL_REDUCTION, (refined - beta) / NULL_MOVE_EVAL_DIVISOR);
         makeNullMove(pos);
-        const int v = -search(s, -beta, 1 - beta, depth - r, ply + 1, true, false, MOVE_NONE);
+        const int v = -search(s, -beta, 1 - beta, depth - r, ply + 1, AFTER_NULL_MOVE, BELOW_ROOT, MOVE_NONE);
         unmakeNullMove(pos);
         // A mate found behind a null move proves nothing about this node.
         if (v >= beta) return (v >= -NON_MATE_LIMIT && v <= NON_MATE_LIMIT) ? v : beta;
@@ -206,7 +206,8 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
           if (m == excluded || !seeAtLeast(pos, m, cut - staticEval)) continue;
           if (!makeMove(pos, m)) continue;
           int v = -qsearch(s, -cut, 1 - cut, ply + 1, 0);
-          if (v >= cut) v = -search(s, -cut, 1 - cut, depth - PROBE_CUT_REDUCTION, ply + 1, false, false, MOVE_NONE);
+          if (v >= cut)
+            v = -search(s, -cut, 1 - cut, depth - PROBE_CUT_REDUCTION, ply + 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
           unmakeMove(pos);
           if (v >= cut) return v;
         }
@@ -276,7 +277,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
         hit.bound == BOUND_LOWER && std::abs(hit.score) <= NON_MATE_LIMIT &&
         hit.depth >= depth - SINGULAR_ENTRY_DEPTH_SLACK) {
       const int singularBeta = hit.score - depth;
-      const int v = search(s, singularBeta - 1, singularBeta, depth / 2, ply + 1, false, false, m);
+      const int v = search(s, singularBeta - 1, singularBeta, depth / 2, ply + 1, AFTER_MOVE, BELOW_ROOT, m);
       if (v < singularBeta) {
         if (extendable) ++newDepth;
       } else if (singularBeta >= beta) {
@@ -303,16 +304,16 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
 
     int v;
     if (legalCount == 1) {
-      v = -search(s, -beta, -alpha, newDepth, ply + 1, false, false, MOVE_NONE);
+      v = -search(s, -beta, -alpha, newDepth, ply + 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
     } else {
       int r = 0;
       if (depth >= LMR_DEPTH && quiet && legalCount > (isRoot ? LMR_FULL_DEPTH_MOVES_ROOT : LMR_FULL_DEPTH_MOVES))
         r = lateMoveReduction(s.lmr[std::min(depth, 63)][std::min(legalCount, 63)], pvNode,
                               m == s.killers[ply][0] || m == s.killers[ply][1],
                               sumWrapped(butterfly, counter, followUp), newDepth);
-      v = -search(s, -alpha - 1, -alpha, newDepth - r, ply + 1, false, false, MOVE_NONE);
-      if (v > alpha && r > 0) v = -search(s, -alpha - 1, -alpha, newDepth, ply + 1, false, false, MOVE_NONE);
-      if (v > alpha && v < beta) v = -search(s, -beta, -alpha, newDepth, ply + 1, false, false, MOVE_NONE);
+      v = -search(s, -alpha - 1, -alpha, newDepth - r, ply + 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
+      if (v > alpha && r > 0) v = -search(s, -alpha - 1, -alpha, newDepth, ply + 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
+      if (v > alpha && v < beta) v = -search(s, -beta, -alpha, newDepth, ply + 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
     }
     unmakeMove(pos);
     if (searchEnding(s)) return 0;

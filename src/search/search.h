@@ -34,7 +34,13 @@ constexpr uint64_t QS_NODE_ALLOWANCE = 1000;
 bool drawnByRule(Searcher& s, int ply);
 
 // Principal-variation alpha-beta search and the quiescence search below it.
+// isNull: the node was reached by a null move; isRoot: it is the root.
 int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bool isRoot, Move excluded);
+// The flags' names at the calls of search.
+constexpr bool AFTER_NULL_MOVE = true;
+constexpr bool AFTER_MOVE = false;
+constexpr bool AT_ROOT = true;
+constexpr bool BELOW_ROOT = false;
 int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth);
 // A move that raised alpha at ply heads that ply's principal variation,
 // followed by the variation of ply + 1.

@@ -153,7 +153,7 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
     // move, from a shallow search of the move.
     if (!(s.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) {
       for (s.rootDepth = 1; s.rootDepth <= ONLY_MOVE_DEPTH; ++s.rootDepth) {
-        const int score = search(s, -MATE_SCORE, MATE_SCORE, s.rootDepth, 0, false, true, MOVE_NONE);
+        const int score = search(s, -MATE_SCORE, MATE_SCORE, s.rootDepth, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
         s.endingFlags = FLAG_ENDING;
         if (searchEnding(s)) break;
         if (s.rootDepth == ONLY_MOVE_DEPTH) {
@@ -225,7 +225,7 @@ void think(Searcher& s, SearchAnswer& answer) {
       int beta = std::min(centre + delta, MATE_SCORE);
       int score;
       while (true) {
-        score = search(s, alpha, beta, s.rootDepth, 0, false, true, MOVE_NONE);
+        score = search(s, alpha, beta, s.rootDepth, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
         if (searchEnding(s)) break;
 
         // Every finished call, fail-high and fail-low ones included, gives the

@@ -59,7 +59,7 @@ class SearchTest : public ::testing::Test {
     int score = 0;
     for (int d = 1; d <= depth; ++d) {
       s->rootDepth = d;
-      score = search(*s, -MATE_SCORE, MATE_SCORE, d, 0, false, true, MOVE_NONE);
+      score = search(*s, -MATE_SCORE, MATE_SCORE, d, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
     }
     return score;
   }
@@ -113,9 +113,9 @@ TEST_F(SearchTest, StalemateScoresZero) {
 TEST_F(SearchTest, CheckmateScoresByPly) {
   load(MATED);
   for (int ply : {1, 5, 20}) {
-    EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, ply, false, false, MOVE_NONE), ply - MATE_SCORE) << ply;
+    EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, ply, AFTER_MOVE, BELOW_ROOT, MOVE_NONE), ply - MATE_SCORE) << ply;
   }
-  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, 5, false, false, MOVE_NONE), -32762);
+  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, 5, AFTER_MOVE, BELOW_ROOT, MOVE_NONE), -32762);
   // The quiescence search sees the same mate and keeps it as an upper bound.
   EXPECT_EQ(qsearch(*s, -100, 100, 3, 0), 3 - MATE_SCORE);
   TTHit hit;
@@ -128,17 +128,17 @@ TEST_F(SearchTest, MateBehindANullMoveReturnsBeta) {
   load(MATE_BEHIND_PASS);
   // Close enough above beta that reverse futility does not cut first.
   const int beta = staticEval() - 50;
-  EXPECT_EQ(search(*s, beta - 1, beta, 7, 1, false, false, MOVE_NONE), beta);
+  EXPECT_EQ(search(*s, beta - 1, beta, 7, 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE), beta);
   // Without the pass the mate itself is found.
   ASSERT_TRUE(allocateClusters(1 << 16));
-  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, 1, false, false, MOVE_NONE), MATE_SCORE - 2);
+  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 3, 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE), MATE_SCORE - 2);
 }
 
 TEST_F(SearchTest, VerificationWithoutOtherMovesScoresMatedAndStoresNothing) {
   load(ONE_MOVE);
   const Move only = parseMove("h8h7", s->position);
   ASSERT_NE(only, MOVE_NONE);
-  EXPECT_EQ(search(*s, -50, -49, 3, 2, false, false, only), 2 - MATE_SCORE);
+  EXPECT_EQ(search(*s, -50, -49, 3, 2, AFTER_MOVE, BELOW_ROOT, only), 2 - MATE_SCORE);
   TTHit hit;
   EXPECT_FALSE(tableHas(2, hit));
 }
@@ -150,7 +150,7 @@ TEST_F(SearchTest, HaltReturnsZeroAndLeavesTheRootEntryOfTheLastFinishedIteratio
   int score = 0;
   while (!(s->flags.load() & FLAG_HALT)) {
     s->rootDepth = ++depth;
-    score = search(*s, -MATE_SCORE, MATE_SCORE, depth, 0, false, true, MOVE_NONE);
+    score = search(*s, -MATE_SCORE, MATE_SCORE, depth, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
   }
   EXPECT_EQ(score, 0);
   ASSERT_GT(depth, 1);
@@ -177,11 +177,11 @@ TEST_F(SearchTest, SameSearchTwiceGivesTheSameTree) {
 TEST_F(SearchTest, DepthZeroRunsQuiescenceOnlyAboveSkillTen) {
   load(PAWN_ENDING);
   s->skillLevel = 11;
-  search(*s, -MATE_SCORE, MATE_SCORE, 0, 1, false, false, MOVE_NONE);
+  search(*s, -MATE_SCORE, MATE_SCORE, 0, 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
   EXPECT_EQ(s->nodes.load(), 1u);  // no capture to try
   s->nodes = 0;
   s->skillLevel = 10;
-  search(*s, -MATE_SCORE, MATE_SCORE, 0, 1, false, false, MOVE_NONE);
+  search(*s, -MATE_SCORE, MATE_SCORE, 0, 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
   EXPECT_GT(s->nodes.load(), 1u);
 }
 
@@ -288,7 +288,7 @@ TEST_F(SearchTest, PlyLimitReturnsTheStaticEvaluation) {
   load(QUIET);
   const int eval = staticEval();
   EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), eval);
-  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 4, 127, false, false, MOVE_NONE), eval);
+  EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 4, 127, AFTER_MOVE, BELOW_ROOT, MOVE_NONE), eval);
   EXPECT_EQ(s->nodes.load(), 2u);
   load(MATED);
   EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), 0);
@@ -308,7 +308,7 @@ TEST_F(SearchTest, StaticEvaluationStaysBelowTheTablebaseAndMateBands) {
     EXPECT_EQ(staticEvaluation(*s), held);
     // The ply limit returns the static evaluation of either search.
     EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), held);
-    EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 4, 127, false, false, MOVE_NONE), held);
+    EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 4, 127, AFTER_MOVE, BELOW_ROOT, MOVE_NONE), held);
   }
 }
 
@@ -369,7 +369,7 @@ class TablebaseSearchTest : public SearchTest {
     EXPECT_TRUE(allocateClusters(1 << 16));
     load(fen);
     s->tbHits = 0;
-    return search(*s, alpha, beta, depth, ply, false, false, MOVE_NONE);
+    return search(*s, alpha, beta, depth, ply, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
   }
 };
 
@@ -408,7 +408,7 @@ TEST_F(TablebaseSearchTest, NoProbeAtDepthOneAtTheRootWithAFiftyMoveCountOrWithC
   load(QUEEN_WINS);
   s->tbHits = 0;
   s->rootDepth = 2;
-  search(*s, -MATE_SCORE, MATE_SCORE, 2, 0, false, true, MOVE_NONE);
+  search(*s, -MATE_SCORE, MATE_SCORE, 2, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
   EXPECT_EQ(s->tbHits.load(), 0u) << "root";
   TTHit hit;
   ASSERT_TRUE(tableHas(0, hit));
