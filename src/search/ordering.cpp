@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "board/see.h"
@@ -98,11 +97,11 @@ void updateQuietHistories(Searcher& s, Move cutoff, int depth, int ply, const Mo
 }
 
 void clearHistory(Searcher& main) {
-  std::memset(main.history, 0, sizeof main.history);
-  for (uint32_t i = 0; i < main.helperCount; ++i) std::memset(main.helpers[i].history, 0, sizeof main.history);
+  clearTables(main, HISTORY_TABLE);
+  for (uint32_t i = 0; i < main.helperCount; ++i) clearTables(main.helpers[i], HISTORY_TABLE);
 }
 
 void clearKillers(Searcher& main) {
-  std::memset(main.killers, 0, sizeof main.killers);
-  for (uint32_t i = 0; i < main.helperCount; ++i) std::memset(main.helpers[i].killers, 0, sizeof main.killers);
+  clearTables(main, KILLER_TABLE);
+  for (uint32_t i = 0; i < main.helperCount; ++i) clearTables(main.helpers[i], KILLER_TABLE);
 }

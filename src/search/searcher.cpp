@@ -23,20 +23,30 @@ void Searcher::operator delete[](void* block) noexcept { releaseAligned(block); 
 
 void Searcher::operator delete[](void* block, const std::nothrow_t&) noexcept { releaseAligned(block); }
 
+void clearTables(Searcher& s, uint32_t tables) {
+  if (tables & HISTORY_TABLE) std::memset(s.history, 0, sizeof s.history);
+  if (tables & KILLER_TABLE) std::memset(s.killers, 0, sizeof s.killers);
+  if (tables & CONTINUATION_TABLES) {
+    std::memset(s.counterMoveHistory, 0, sizeof s.counterMoveHistory);
+    std::memset(s.followUpHistory, 0, sizeof s.followUpHistory);
+  }
+  if (tables & PLY_STACKS) {
+    std::memset(s.moveStack, 0, sizeof s.moveStack);
+    std::memset(s.movedPiece, 0, sizeof s.movedPiece);
+    std::memset(s.evalStack, 0, sizeof s.evalStack);
+    std::memset(s.pvLength, 0, sizeof s.pvLength);
+  }
+  if (tables & LINE_TABLES) {
+    std::memset(s.moveLists, 0, sizeof s.moveLists);
+    std::memset(s.pv, 0, sizeof s.pv);
+    std::memset(s.bestPv, 0, sizeof s.bestPv);
+    std::memset(s.lines, 0, sizeof s.lines);
+    std::memset(s.shownLines, 0, sizeof s.shownLines);
+  }
+}
+
 Searcher::Searcher() {
-  std::memset(moveLists, 0, sizeof moveLists);
-  std::memset(pv, 0, sizeof pv);
-  std::memset(pvLength, 0, sizeof pvLength);
-  std::memset(bestPv, 0, sizeof bestPv);
-  std::memset(lines, 0, sizeof lines);
-  std::memset(shownLines, 0, sizeof shownLines);
-  std::memset(killers, 0, sizeof killers);
-  std::memset(history, 0, sizeof history);
-  std::memset(moveStack, 0, sizeof moveStack);
-  std::memset(movedPiece, 0, sizeof movedPiece);
-  std::memset(evalStack, 0, sizeof evalStack);
-  std::memset(counterMoveHistory, 0, sizeof counterMoveHistory);
-  std::memset(followUpHistory, 0, sizeof followUpHistory);
+  clearTables(*this, ALL_TABLES);
   std::memset(&evalScratch, 0, sizeof evalScratch);
   std::memset(&position, 0, sizeof position);
   std::memset(&pawnTable, 0, sizeof pawnTable);

@@ -144,6 +144,20 @@ struct Searcher {
   SearchThread thread;
 };
 
+// The per-thread tables of a Searcher, by what a clearing names: flags to
+// combine for clearTables.
+constexpr uint32_t HISTORY_TABLE = 1 << 0;        // history
+constexpr uint32_t KILLER_TABLE = 1 << 1;         // killers
+constexpr uint32_t CONTINUATION_TABLES = 1 << 2;  // counterMoveHistory, followUpHistory
+constexpr uint32_t PLY_STACKS = 1 << 3;           // moveStack, movedPiece, evalStack, pvLength
+constexpr uint32_t LINE_TABLES = 1 << 4;          // moveLists, pv, bestPv, lines, shownLines
+constexpr uint32_t ALL_TABLES = HISTORY_TABLE | KILLER_TABLE | CONTINUATION_TABLES | PLY_STACKS | LINE_TABLES;
+
+// Zeroes the named tables of one Searcher. Construction clears them all;
+// clearHistory, clearKillers and the new game clear theirs in every
+// Searcher.
+void clearTables(Searcher& s, uint32_t tables);
+
 // True when the root may search m in the line being searched: the go
 // command allows it and no earlier line of the iteration starts with it.
 inline bool rootMaySearch(const Searcher& s, Move m) {

@@ -1,7 +1,6 @@
 #include "uci/search_commands.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "board/movetext.h"
 #include "board/platform.h"
@@ -14,15 +13,6 @@
 #include "search/tt.h"
 
 namespace {
-
-void resetSearchTables(Searcher& s) {
-  std::memset(s.moveStack, 0, sizeof s.moveStack);
-  std::memset(s.movedPiece, 0, sizeof s.movedPiece);
-  std::memset(s.counterMoveHistory, 0, sizeof s.counterMoveHistory);
-  std::memset(s.followUpHistory, 0, sizeof s.followUpHistory);
-  std::memset(s.evalStack, 0, sizeof s.evalStack);
-  std::memset(s.pvLength, 0, sizeof s.pvLength);
-}
 
 // The words of the go command that end a "searchmoves" list.
 constexpr const char* GoWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
@@ -92,6 +82,7 @@ void newGameCommand(Searcher& main) {
   TT.generation = 0;
   clearHistory(main);
   clearKillers(main);
-  resetSearchTables(main);
-  for (uint32_t i = 0; i < main.helperCount; ++i) resetSearchTables(main.helpers[i]);
+  // The rest of what a new game starts without, in every Searcher.
+  clearTables(main, CONTINUATION_TABLES | PLY_STACKS);
+  for (uint32_t i = 0; i < main.helperCount; ++i) clearTables(main.helpers[i], CONTINUATION_TABLES | PLY_STACKS);
 }
