@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
 
   auto main = std::make_unique<Searcher>();
   setStartPosition(main->position);
-  main->tbProbeDepth = 1;
+  main->tbProbeDepth = DEFAULT_TB_PROBE_DEPTH;
 
   int status = (argc == 2 && std::string(argv[1]) == "bench") ? int(runBenchmark(*main)) : uciLoop(*main);
   main.reset();

@@ -41,10 +41,6 @@ void startHelpers(Searcher& main) {
     helper.nodes.store(0, std::memory_order_relaxed);
     helper.tbHits.store(0, std::memory_order_relaxed);
     helper.limits = main.limits;
-    helper.skillLevel = main.skillLevel;
-    helper.multiPv = main.multiPv;
-    helper.tbProbeDepth = main.tbProbeDepth;
-    helper.tbProbeLimit = main.tbProbeLimit;
     helper.startTime.store(main.startTime.load(std::memory_order_relaxed), std::memory_order_relaxed);
     helper.flags.store(main.flags.load(std::memory_order_relaxed), std::memory_order_relaxed);
   }

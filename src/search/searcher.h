@@ -31,8 +31,15 @@ constexpr uint64_t STOP_CHECK_INTERVAL = 1024;
 constexpr int MAX_PLY = 128;
 constexpr int STACK_SIZE = 132;
 
-// The most lines the "MultiPV" option may ask for.
+// The most lines the "MultiPV" option may ask for, and the one line a
+// search shows unless it asks for more.
 constexpr int32_t MAX_MULTI_PV = 256;
+constexpr int32_t DEFAULT_MULTI_PV = 1;
+// The "SyzygyProbeDepth" option's default; a Searcher is built with 0 and
+// the program entry gives the main one this.
+constexpr int32_t DEFAULT_TB_PROBE_DEPTH = 1;
+// The "Move Overhead" option's default: ms taken off every clock.
+constexpr uint32_t DEFAULT_MOVE_OVERHEAD = 10;
 
 // One line of the root: its score and its variation, which holds at least
 // the line's move once the line has one.
@@ -110,7 +117,7 @@ struct Searcher {
   int32_t skillLevel = MAX_SKILL_LEVEL;
   // Main Searcher only: the "Move Overhead" option, ms off every clock, and
   // the search time of the last progress line.
-  uint32_t moveOverhead = 10;
+  uint32_t moveOverhead = DEFAULT_MOVE_OVERHEAD;
   uint32_t lastReport = 0;
   // Main Searcher only: the "UCI_LimitStrength" and "UCI_Elo" options. The
   // go command turns them into the node budget of its limits.
@@ -129,7 +136,7 @@ struct Searcher {
   // best root move that no earlier line of the iteration took. pvLine is the
   // line being searched; lines holds the iteration's lines, shownLines those
   // of the last finished iteration, best score first.
-  int32_t multiPv = 1;
+  int32_t multiPv = DEFAULT_MULTI_PV;
   int32_t pvLine = 0;
   RootLine lines[MAX_MULTI_PV];
   RootLine shownLines[MAX_MULTI_PV];

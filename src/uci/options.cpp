@@ -37,19 +37,22 @@ bool readCheck(std::string_view text) {
   return sameName(text, "true");
 }
 
-// One engine option as the uci reply announces it. A spin value reaches
-// apply clamped to min..max; every value reaches it as text too.
+// One engine option as the uci reply announces it; the table below is the
+// one place its default and range are written. A spin value reaches apply
+// clamped to min..max; every value reaches it as text too. A spin with a
+// field sets that field of the main Searcher and of every helper instead.
 struct EngineOption {
   std::string_view name;
   OptionType type;
-  std::string_view defaultText;
+  int32_t defaultValue;  // a spin's number, a check's 0 or 1; a string's default is empty
   int32_t min;
   int32_t max;
+  int32_t Searcher::*field;
   void (*apply)(Searcher& main, const std::string& text, int32_t number);
 };
 
 constexpr EngineOption Options[] = {
-    {"Hash", OptionType::SPIN, "128", 1, 1048576,
+    {"Hash", OptionType::SPIN, int32_t(TT_STARTUP_MB), 1, 1048576, nullptr,
      [](Searcher& main, const std::string&, int32_t megabytes) {
        // A size the machine cannot give keeps the size there was, emptied:
        // ending the engine on a typo would lose the GUI's session.
@@ -62,7 +65,7 @@ constexpr EngineOption Options[] = {
        printLine("info string Hash " + std::to_string(megabytes) + " MB cannot be had; the table keeps its " +
                  std::to_string(before / TT_CLUSTERS_PER_MB) + " MB");
      }},
-    {"Threads", OptionType::SPIN, "1", 1, 1024,
+    {"Threads", OptionType::SPIN, 1, 1, 1024, nullptr,
      [](Searcher& main, const std::string&, int32_t n) {
        // As with Hash, a count the machine cannot give keeps the one there
        // was.
@@ -70,54 +73,46 @@ constexpr EngineOption Options[] = {
        printLine("info string Threads " + std::to_string(n) + " cannot be had; the search keeps its " +
                  std::to_string(main.helperCount + 1) + (main.helperCount == 0 ? " thread" : " threads"));
      }},
-    {"SyzygyPath", OptionType::STRING, "<empty>", 0, 0,
+    {"SyzygyPath", OptionType::STRING, 0, 0, 0, nullptr,
      [](Searcher&, const std::string& path, int32_t) { tbInit(path); }},
-    {"SyzygyProbeDepth", OptionType::SPIN, "1", 1, 128,
-     [](Searcher& main, const std::string&, int32_t depth) { main.tbProbeDepth = depth; }},
+    {"SyzygyProbeDepth", OptionType::SPIN, DEFAULT_TB_PROBE_DEPTH, 1, 128, &Searcher::tbProbeDepth, nullptr},
     // Testing frameworks send it to keep the probes to the tables every
     // machine of theirs holds; 7, the largest tables, is no limit.
-    {"SyzygyProbeLimit", OptionType::SPIN, "7", 0, TB_MAX_PIECES,
-     [](Searcher& main, const std::string&, int32_t pieces) { main.tbProbeLimit = pieces; }},
+    {"SyzygyProbeLimit", OptionType::SPIN, TB_MAX_PIECES, 0, TB_MAX_PIECES, &Searcher::tbProbeLimit, nullptr},
     // Pondering happens whenever a go carries "ponder"; the option only
     // tells the GUI that it may send one.
-    {"Ponder", OptionType::CHECK, "false", 0, 0, [](Searcher&, const std::string&, int32_t) {}},
+    {"Ponder", OptionType::CHECK, 0, 0, 0, nullptr, [](Searcher&, const std::string&, int32_t) {}},
     // Overridden by UCI_LimitStrength while that is on.
-    {"Skill Level", OptionType::SPIN, "20", 0, MAX_SKILL_LEVEL,
-     [](Searcher& main, const std::string&, int32_t level) { main.skillLevel = level; }},
-    {"MultiPV", OptionType::SPIN, "1", 1, MAX_MULTI_PV,
-     [](Searcher& main, const std::string&, int32_t lines) { main.multiPv = lines; }},
-    {"Move Overhead", OptionType::SPIN, "10", 0, 5000,
+    {"Skill Level", OptionType::SPIN, MAX_SKILL_LEVEL, 0, MAX_SKILL_LEVEL, &Searcher::skillLevel, nullptr},
+    {"MultiPV", OptionType::SPIN, DEFAULT_MULTI_PV, 1, MAX_MULTI_PV, &Searcher::multiPv, nullptr},
+    {"Move Overhead", OptionType::SPIN, int32_t(DEFAULT_MOVE_OVERHEAD), 0, 5000, nullptr,
      [](Searcher& main, const std::string&, int32_t ms) { main.moveOverhead = uint32_t(ms); }},
-    {"Clear Hash", OptionType::BUTTON, "", 0, 0,
+    {"Clear Hash", OptionType::BUTTON, 0, 0, 0, nullptr,
      [](Searcher& main, const std::string&, int32_t) { clear(int(main.helperCount) + 1); }},
     // On, the searches that play a move get the node budget of UCI_Elo, on
     // one thread, and Skill Level is not read; analysis keeps full strength.
-    {"UCI_LimitStrength", OptionType::CHECK, "false", 0, 0,
+    {"UCI_LimitStrength", OptionType::CHECK, 0, 0, 0, nullptr,
      [](Searcher& main, const std::string& text, int32_t) { main.limitStrength = readCheck(text); }},
-    {"UCI_Elo", OptionType::SPIN, "1500", MIN_ELO, MAX_ELO,
+    {"UCI_Elo", OptionType::SPIN, DEFAULT_ELO, MIN_ELO, MAX_ELO, nullptr,
      [](Searcher& main, const std::string&, int32_t elo) { main.limitElo = elo; }},
     // On, every info line with a score shows the chances of a win, a draw
     // and a loss beside it.
-    {"UCI_ShowWDL", OptionType::CHECK, "false", 0, 0,
+    {"UCI_ShowWDL", OptionType::CHECK, 0, 0, 0, nullptr,
      [](Searcher& main, const std::string& text, int32_t) { main.showWdl = readCheck(text); }},
     // Read by the next position command: castling rights by rook file and
     // castling written as the king taking its rook.
-    {"UCI_Chess960", OptionType::CHECK, "false", 0, 0,
+    {"UCI_Chess960", OptionType::CHECK, 0, 0, 0, nullptr,
      [](Searcher& main, const std::string& text, int32_t) { main.chess960 = readCheck(text); }},
 };
 
-constexpr std::string_view defaultOf(std::string_view name) {
-  for (const EngineOption& option : Options)
-    if (option.name == name) return option.defaultText;
-  return {};
+// Every option value that a helper's search reads goes from the main
+// Searcher to each helper, after every option: Threads too, whose new
+// helpers start without them.
+void shareWithHelpers(Searcher& main) {
+  for (const EngineOption& o : Options)
+    if (o.field)
+      for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].*o.field = main.*o.field;
 }
-
-// The Hash option's default is the table the engine starts with; the skill
-// level's is full strength.
-static_assert(defaultOf("Hash") == "128" && TT_STARTUP_MB == 128);
-static_assert(defaultOf("Skill Level") == "20" && MAX_SKILL_LEVEL == 20);
-static_assert(defaultOf("SyzygyProbeLimit") == "7" && TB_MAX_PIECES == 7);
-static_assert(defaultOf("UCI_Elo") == "1500" && DEFAULT_ELO == 1500);
 
 // A decimal integer, optionally signed, and nothing else but trailing
 // blanks; values beyond the 32-bit range read as its ends. Nothing when the
@@ -160,11 +155,11 @@ void announce(const EngineOption& o) {
   std::string line = "option name " + std::string(o.name);
   switch (o.type) {
     case OptionType::SPIN:
-      line += " type spin default " + std::string(o.defaultText) + " min " + std::to_string(o.min) + " max " +
+      line += " type spin default " + std::to_string(o.defaultValue) + " min " + std::to_string(o.min) + " max " +
               std::to_string(o.max);
       break;
-    case OptionType::CHECK: line += " type check default " + std::string(o.defaultText); break;
-    case OptionType::STRING: line += " type string default " + std::string(o.defaultText); break;
+    case OptionType::CHECK: line += std::string(" type check default ") + (o.defaultValue ? "true" : "false"); break;
+    case OptionType::STRING: line += " type string default <empty>"; break;
     case OptionType::BUTTON: line += " type button"; break;
   }
   printLine(line);
@@ -252,5 +247,9 @@ void setoptionCommand(Searcher& main, const std::string& line) {
 
   // Options change what a search reads: never under a running one.
   auto idle = waitUntilIdle(main);
-  option->apply(main, value, number);
+  if (option->field)
+    main.*option->field = number;
+  else
+    option->apply(main, value, number);
+  shareWithHelpers(main);
 }

@@ -180,6 +180,27 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
   }
 }
 
+// The values a helper's search reads reach every helper, whether the
+// helpers were there before the option or come after it.
+TEST(Setoption, ValuesReachEveryHelper) {
+  auto main = std::make_unique<Searcher>();
+  setoption(*main, "setoption name Threads value 3");
+  setoption(*main, "setoption name Skill Level value 7");
+  setoption(*main, "setoption name MultiPV value 3");
+  setoption(*main, "setoption name SyzygyProbeDepth value 9");
+  setoption(*main, "setoption name SyzygyProbeLimit value 4");
+  setoption(*main, "setoption name Threads value 5");
+  ASSERT_EQ(main->helperCount, 4u);
+  for (uint32_t i = 0; i < main->helperCount; ++i) {
+    const Searcher& helper = main->helpers[i];
+    EXPECT_EQ(helper.skillLevel, 7) << "helper " << i;
+    EXPECT_EQ(helper.multiPv, 3) << "helper " << i;
+    EXPECT_EQ(helper.tbProbeDepth, 9) << "helper " << i;
+    EXPECT_EQ(helper.tbProbeLimit, 4) << "helper " << i;
+  }
+  setoption(*main, "setoption name Threads value 1");
+}
+
 // Clear Hash empties the table and keeps its size.
 TEST(Setoption, ClearHashEmptiesTheTable) {
   auto main = std::make_unique<Searcher>();
