@@ -109,6 +109,89 @@ void answerWithFirstLine(Searcher& s, SearchAnswer& answer) {
   answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
 }
 
+// What think carries from one iteration to the next, for its parts.
+struct ThinkState {
+  int lineCount = 1;      // the lines an iteration searches (MultiPV)
+  bool numbered = false;  // the lines carry their number: the GUI asked for several
+  // The last finished iteration, shown again when a stop cuts the next one.
+  int shownDepth = 0;
+  // One line: the score of the search call that gave the answer's move.
+  int bestScore = 0;
+};
+
+// One line of an iteration: aspiration windows around the score the line
+// had in the iteration before, widened until the score falls inside. Returns
+// the score, which means nothing once the search is ending.
+int searchLine(Searcher& s, RootLine& line, ThinkState& t, SearchAnswer& answer) {
+  const int centre = t.shownDepth > 0 ? s.shownLines[s.pvLine].score : 0;
+  int delta = s.rootDepth < ASPIRATION_DEPTH ? MATE_SCORE : ASPIRATION_WINDOW;
+  int alpha = std::max(centre - delta, -MATE_SCORE);
+  int beta = std::min(centre + delta, MATE_SCORE);
+  int score;
+  while (true) {
+    score = search(s, alpha, beta, s.rootDepth, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
+    if (searchEnding(s)) break;
+
+    // Every finished call, fail-high and fail-low ones included, gives the
+    // best move of its variation; with one line the answer follows it.
+    const bool found = s.pvLength[0] != 0 && s.pv[0][0] != MOVE_NONE;
+    if (found) {
+      line.length = s.pvLength[0];
+      std::memcpy(line.moves, s.pv[0], sizeof(Move) * size_t(line.length));
+    }
+    if (t.lineCount == 1) {
+      s.bestPvLength = s.pvLength[0];
+      std::memcpy(s.bestPv, s.pv[0], sizeof(Move) * size_t(s.bestPvLength));
+      if (found) {
+        answer.best = s.bestPv[0];
+        answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
+        t.bestScore = score;
+      }
+    }
+
+    int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
+    if (score <= alpha) {
+      if (s.isMain && t.lineCount == 1) reportBound(s, score, " upperbound", line, t.shownDepth);
+      beta = (alpha + beta) / 2;
+      alpha = std::max(score - widened, -MATE_SCORE);
+    } else if (score >= beta) {
+      if (s.isMain && t.lineCount == 1) reportBound(s, score, " lowerbound", line, t.shownDepth);
+      beta = std::min(score + widened, MATE_SCORE);
+    } else {
+      break;
+    }
+    delta = widened;
+    if (delta > MATE_SCORE) break;
+  }
+  return score;
+}
+
+// The line just finished takes its place among the iteration's finished
+// lines, which stay in score order, best first; a tie keeps the order of the
+// search.
+void placeLine(Searcher& s, int score) {
+  s.lines[s.pvLine].score = score;
+  RootLine* at = std::upper_bound(s.lines, s.lines + s.pvLine, score,
+                                  [](int value, const RootLine& l) { return value > l.score; });
+  std::rotate(at, s.lines + s.pvLine, s.lines + s.pvLine + 1);
+}
+
+// A stop or a limit cut the iteration: the last lines show the answer's
+// move. One line: the last finished iteration, or the fail-high of the cut
+// one that found a better move. Several: the lines as they stand, the cut
+// iteration's finished ones first, and the answer plays the first of them.
+void endCutIteration(Searcher& s, const ThinkState& t, SearchAnswer& answer) {
+  if (t.lineCount > 1) {
+    if (s.pvLine > 0) answerWithFirstLine(s, answer);
+    if (s.isMain) reportLines(s, s.pvLine, t.lineCount, t.shownDepth);
+  } else if (s.isMain && t.shownDepth > 0 && s.shownLines[0].moves[0] == answer.best) {
+    const RootLine& shown = s.shownLines[0];
+    reportResult(s, t.shownDepth, shown.score, "", shown.moves, shown.length, shown.moves[0], int(t.numbered));
+  } else if (s.isMain && t.shownDepth > 0) {
+    reportResult(s, s.rootDepth, t.bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best, int(t.numbered));
+  }
+}
+
 }  // namespace
 
 void prepareSearch(Searcher& s, const SearchLimits& handed) {
@@ -200,104 +283,44 @@ void think(Searcher& s, SearchAnswer& answer) {
   // the lines carry their number whenever the GUI asked for more than one.
   s.pvLine = 0;
   Move first = answer.best;
-  const int lineCount = s.multiPv > 1 ? std::max(rootMoves(s, s.multiPv, first), 1) : 1;
-  const bool numbered = s.multiPv > 1;
+  ThinkState t;
+  t.lineCount = s.multiPv > 1 ? std::max(rootMoves(s, s.multiPv, first), 1) : 1;
+  t.numbered = s.multiPv > 1;
   s.lines[0].length = 1;
   s.lines[0].moves[0] = first;
-  // The last finished iteration, shown again when a stop cuts the next one.
-  int shownDepth = 0;
-  // One line: the score of the search call that gave the answer's move.
-  int bestScore = 0;
 
   // Iterative deepening; each line of an iteration has its own aspiration
   // window around the score the line had in the iteration before.
   for (s.rootDepth = 1; s.rootDepth < cap; ++s.rootDepth) {
-    for (s.pvLine = 0; s.pvLine < lineCount; ++s.pvLine) {
+    for (s.pvLine = 0; s.pvLine < t.lineCount; ++s.pvLine) {
       RootLine& line = s.lines[s.pvLine];
       if (s.pvLine > 0) {
         line.length = 1;
         rootMoves(s, 1, line.moves[0]);
       }
-      const int number = numbered ? s.pvLine + 1 : 0;
-      const int centre = shownDepth > 0 ? s.shownLines[s.pvLine].score : 0;
-      int delta = s.rootDepth < ASPIRATION_DEPTH ? MATE_SCORE : ASPIRATION_WINDOW;
-      int alpha = std::max(centre - delta, -MATE_SCORE);
-      int beta = std::min(centre + delta, MATE_SCORE);
-      int score;
-      while (true) {
-        score = search(s, alpha, beta, s.rootDepth, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
-        if (searchEnding(s)) break;
-
-        // Every finished call, fail-high and fail-low ones included, gives the
-        // best move of its variation; with one line the answer follows it.
-        const bool found = s.pvLength[0] != 0 && s.pv[0][0] != MOVE_NONE;
-        if (found) {
-          line.length = s.pvLength[0];
-          std::memcpy(line.moves, s.pv[0], sizeof(Move) * size_t(line.length));
-        }
-        if (lineCount == 1) {
-          s.bestPvLength = s.pvLength[0];
-          std::memcpy(s.bestPv, s.pv[0], sizeof(Move) * size_t(s.bestPvLength));
-          if (found) {
-            answer.best = s.bestPv[0];
-            answer.ponder = s.bestPvLength >= 2 ? s.bestPv[1] : MOVE_NONE;
-            bestScore = score;
-          }
-        }
-
-        int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
-        if (score <= alpha) {
-          if (s.isMain && lineCount == 1) reportBound(s, score, " upperbound", line, shownDepth);
-          beta = (alpha + beta) / 2;
-          alpha = std::max(score - widened, -MATE_SCORE);
-        } else if (score >= beta) {
-          if (s.isMain && lineCount == 1) reportBound(s, score, " lowerbound", line, shownDepth);
-          beta = std::min(score + widened, MATE_SCORE);
-        } else {
-          break;
-        }
-        delta = widened;
-        if (delta > MATE_SCORE) break;
-      }
+      const int score = searchLine(s, line, t, answer);
       if (searchEnding(s)) break;
-      line.score = score;
-      // The finished lines stay in score order, best first; a tie keeps the
-      // order of the search.
-      RootLine* at = std::upper_bound(s.lines, s.lines + s.pvLine, score,
-                                      [](int value, const RootLine& l) { return value > l.score; });
-      std::rotate(at, s.lines + s.pvLine, s.lines + s.pvLine + 1);
-      if (s.isMain && s.pvLine + 1 < lineCount) reportLinesSoFar(s, s.pvLine + 1, lineCount, shownDepth);
+      placeLine(s, score);
+      if (s.isMain && s.pvLine + 1 < t.lineCount) reportLinesSoFar(s, s.pvLine + 1, t.lineCount, t.shownDepth);
     }
 
     // Cut: a line did not finish. A stop that comes once the last line has
     // finished leaves a whole iteration, shown as such; the next one ends
     // at its first node.
-    if (s.pvLine < lineCount) {
-      // The last lines show the answer's move. One line: the last finished
-      // iteration, or the fail-high of the cut one that found a better move.
-      // Several: the lines as they stand, the cut iteration's finished ones
-      // first, and the answer plays the first of them.
-      if (lineCount > 1) {
-        if (s.pvLine > 0) answerWithFirstLine(s, answer);
-        if (s.isMain) reportLines(s, s.pvLine, lineCount, shownDepth);
-      } else if (s.isMain && shownDepth > 0 && s.shownLines[0].moves[0] == answer.best) {
-        const RootLine& shown = s.shownLines[0];
-        reportResult(s, shownDepth, shown.score, "", shown.moves, shown.length, shown.moves[0], int(numbered));
-      } else if (s.isMain && shownDepth > 0) {
-        reportResult(s, s.rootDepth, bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best, int(numbered));
-      }
+    if (s.pvLine < t.lineCount) {
+      endCutIteration(s, t, answer);
       break;
     }
 
-    if (lineCount > 1) answerWithFirstLine(s, answer);
-    std::memcpy(s.shownLines, s.lines, sizeof(RootLine) * size_t(lineCount));
-    shownDepth = s.rootDepth;
+    if (t.lineCount > 1) answerWithFirstLine(s, answer);
+    std::memcpy(s.shownLines, s.lines, sizeof(RootLine) * size_t(t.lineCount));
+    t.shownDepth = s.rootDepth;
 
     if (s.isMain) {
       applyScoreDrop(s, s.lines[0].score);
-      for (int i = 0; i < lineCount; ++i) {
+      for (int i = 0; i < t.lineCount; ++i) {
         const RootLine& l = s.lines[i];
-        reportResult(s, s.rootDepth, l.score, "", l.moves, l.length, l.moves[0], numbered ? i + 1 : 0);
+        reportResult(s, s.rootDepth, l.score, "", l.moves, l.length, l.moves[0], t.numbered ? i + 1 : 0);
       }
     }
     // A stop or a limit reached during the first iteration, which had to
