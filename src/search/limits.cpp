@@ -101,15 +101,19 @@ bool parseGoLimits(SearchLimits& limits, const std::vector<std::string>& tokens,
     if (i + 1 >= tokens.size()) return false;
     const std::string& value = tokens[++i];
 
+    // A depth, node or mate limit of 0 or less is reached at once: the
+    // search ends after the first iteration, which every answer comes from.
+    // Read as no limit, it would leave a search that nothing but stop ends,
+    // and the next go would wait for it for ever.
     if (word == "depth") {
-      limits.depthLimit = parseInt(value);
+      limits.depthLimit = std::max(parseInt(value), 1);
     } else if (word == "nodes") {
-      limits.nodeLimit = readCount(value);
+      limits.nodeLimit = std::max(readCount(value), 1u);
     } else if (word == "movetime") {
       limits.moveTime = readCount(value);
       limits.timed = true;
     } else if (word == "mate") {
-      limits.mateIn = readCount(value);
+      limits.mateIn = std::max(readCount(value), 1u);
     } else if (word == "movestogo") {
       limits.movesToGo = readCount(value);
     } else if (ownIncrement) {

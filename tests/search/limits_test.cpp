@@ -190,7 +190,12 @@ TEST(GoLimits, NegativeAndNonNumericValuesReadAsZero) {
   EXPECT_EQ(l.softTime, 0u);
 
   EXPECT_EQ(parsed("go movetime -5").moveTime, 0u);
-  EXPECT_EQ(parsed("go nodes -1").nodeLimit, 0u);
+  // A limit of 0 or less is reached at once, never read as no limit.
+  EXPECT_EQ(parsed("go nodes -1").nodeLimit, 1u);
+  EXPECT_EQ(parsed("go nodes 0").nodeLimit, 1u);
+  EXPECT_EQ(parsed("go depth 0").depthLimit, 1);
+  EXPECT_EQ(parsed("go depth -3").depthLimit, 1);
+  EXPECT_EQ(parsed("go mate 0").mateIn, 1u);
   EXPECT_EQ(parsed("go wtime 1000 btime -7", false).timeLeft, 0u);
   EXPECT_EQ(parsed("go wtime abc").timeLeft, 0u);
   EXPECT_EQ(parsed("go wtime 2500ms").timeLeft, 2400u);

@@ -410,6 +410,22 @@ TEST_F(SearchCommands, GoWithAMissingValueStartsNothing) {
   }
 }
 
+// A limit of 0 or less ends the search after its first iteration; read as
+// no limit, it left a search that only stop ended, and the next go waited
+// for it for ever.
+TEST_F(SearchCommands, ZeroOrNegativeLimitsAnswerAfterTheFirstIteration) {
+  engine.send("position startpos\n");
+  for (const char* go : {"go nodes 0", "go nodes -1", "go depth 0", "go depth -3", "go nodes 0ue 5"}) {
+    engine.send(std::string(go) + "\ngo depth 1\n");
+    for (int answer = 0; answer < 2; ++answer) {
+      auto lines = engine.readUntil("bestmove", 5000);
+      ASSERT_GE(lines.size(), 2u) << go;
+      EXPECT_TRUE(startsWith(lines[lines.size() - 2], "info depth 1 ")) << go << ": " << lines[lines.size() - 2];
+    }
+  }
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
 TEST_F(SearchCommands, NegativeClockAnswersAtOnce) {
   engine.send("position startpos\ngo wtime -120 btime -300 winc -5\n");
   auto lines = withoutInfo(engine.readUntil("bestmove", 5000));
