@@ -161,14 +161,10 @@ void generateEvasions(const Position& pos, MoveList& list) {
 // left its square (a rook pinned behind it) is makeMove's test.
 bool canCastle(const Position& pos, Color c, int side) {
   if (!(pos.castling & CastlingRight[c][side])) return false;
+  if (pos.castlingPath[c][side] & (pos.colourBB[WHITE] | pos.colourBB[BLACK])) return false;
   const Color them = c ^ 1;
-  const Square king = pos.kingSq[c], rook = pos.castlingRook[c][side];
-  const Square kingTo = castledKingSquare(c, side), rookTo = castledRookSquare(c, side);
-  const Bitboard others = (pos.colourBB[WHITE] | pos.colourBB[BLACK]) ^ squareBit(king) ^ squareBit(rook);
-  const Bitboard kingPath = Between[king][kingTo] | squareBit(kingTo);
-  if ((kingPath | Between[rook][rookTo] | squareBit(rookTo)) & others) return false;
-  if (isSquareAttacked(pos, king, them)) return false;
-  for (Bitboard b = kingPath; b;)
+  if (isSquareAttacked(pos, pos.kingSq[c], them)) return false;
+  for (Bitboard b = pos.castlingKingPath[c][side]; b;)
     if (isSquareAttacked(pos, popLsb(b), them)) return false;
   return true;
 }

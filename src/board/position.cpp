@@ -245,7 +245,12 @@ void setCastlingGeometry(Position& pos, const FenState& st) {
       const Square king = pos.kingSq[c], rook = st.castlingRook[c][side];
       pos.castlingRook[c][side] = uint8_t(rook);
       pos.castlingMove[c][side] = MOVE_NONE;
+      pos.castlingPath[c][side] = pos.castlingKingPath[c][side] = 0;
       if (!(st.castling & right)) continue;
+      const Square kingTo = castledKingSquare(c, side), rookTo = castledRookSquare(c, side);
+      pos.castlingKingPath[c][side] = Between[king][kingTo] | squareBit(kingTo);
+      pos.castlingPath[c][side] = (pos.castlingKingPath[c][side] | Between[rook][rookTo] | squareBit(rookTo)) &
+                                  ~(squareBit(king) | squareBit(rook));
       const bool standard = king == ownView(E1, c) && rook == ownView(side == 0 ? H1 : A1, c);
       pos.castlingMove[c][side] =
           standard ? (side == 0 ? CastleShortMove[c] : CastleLongMove[c]) : makeMoveWord(king, rook, 0, 0, KING | c);

@@ -87,11 +87,16 @@ struct Position {
   uint8_t stm;
   // The castling geometry, fixed when the position is set up and the same
   // for every position of its game: the rook of each right, the move word
-  // that castles with it (MOVE_NONE without the right), and what a move from
-  // or to each square leaves of the rights. chess960: the game is Chess960
-  // (UCI_Chess960), whose castling is written as the king taking its rook.
+  // that castles with it (MOVE_NONE without the right), the squares that
+  // must be empty (those the king and the rook pass over or land on, but
+  // their own), the squares the king passes over and lands on, and what a
+  // move from or to each square leaves of the rights. chess960: the game is
+  // Chess960 (UCI_Chess960), whose castling is written as the king taking
+  // its rook.
   uint8_t castlingRook[2][2];
   Move castlingMove[2][2];
+  Bitboard castlingPath[2][2];
+  Bitboard castlingKingPath[2][2];
   uint8_t castlingMask[64];
   bool chess960;
   UndoRecord undo[MAX_HISTORY];
