@@ -5,10 +5,9 @@
 #
 #   tools/fit_weights.sh [POSITIONS.fen.gz...] [tavrik-fit options]
 #
-# The positions default to the training file ../shared/data/positions-train.fen.gz
-# and the self-play positions ../selfplay-positions.fen.gz beside the
-# repository (made by tools/selfplay_data.sh); the fitter and its report go to
-# build-fit/.
+# The positions default to the self-play positions ../selfplay-positions.fen.gz
+# beside the repository, made by tools/selfplay_data.sh; the fitter and its
+# report go to build-fit/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=""
@@ -17,7 +16,7 @@ while [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; do
   shift
 done
 if [ -z "$data" ]; then
-  data="$root/../shared/data/positions-train.fen.gz $root/../selfplay-positions.fen.gz"
+  data="$root/../selfplay-positions.fen.gz"
 fi
 for file in $data; do
   if [ ! -r "$file" ]; then
@@ -31,12 +30,13 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVRIK_VARIANTS=64-pop
 cmake --build "$build" -j4 --target tavrik-fit > /dev/null
 # A failed fit leaves no weights behind for the rewrite below to take.
 rm -f "$build/fitted-weights.txt"
-# The built-in defaults are this fit: it starts from the hand-drawn tables of
-# tools/fit_start_weights.txt and is pulled toward them, on the quiescence
+# A round's fit starts from the weights that played its games,
+# tools/selfplay_weights.txt, and is pulled toward them, on the quiescence
 # leaves of the positions, with each piece-square table's mean and the
-# mirror symmetry of the files kept.
-gunzip -c $data | "$build/tavrik-fit" --start "$root/tools/fit_start_weights.txt" --leaves --keep-material \
-  --mirror-files --l2 3e-10 --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
+# mirror symmetry of the files kept. The positions of one game are alike,
+# so the pull is far stronger than a fit of unrelated positions needs.
+gunzip -c $data | "$build/tavrik-fit" --start "$root/tools/selfplay_weights.txt" --leaves --keep-material \
+  --mirror-files --l2 3e-8 --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
 
 # Each fitted line replaces the values of its parameter in the list's row,
 # written in the list's layout: square tables eight to a line, other tables
