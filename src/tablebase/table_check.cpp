@@ -312,7 +312,7 @@ bool readPairs(TableKind kind, const Bytes& b, uint64_t& at, Pairs& p) {
   }
   for (unsigned top = 0; top < p.firstLength.size(); ++top) {
     unsigned i = 0;
-    while ((uint64_t(top) << 56 | (uint64_t(1) << 56) - 1) < p.base[i]) ++i;
+    while ((uint64_t(top) << 56 | ((uint64_t(1) << 56) - 1)) < p.base[i]) ++i;
     p.firstLength[top] = uint8_t(i);
   }
   if (!readSymbols(kind, b, symbolsAt, symbols, p)) return false;

@@ -155,7 +155,9 @@ TEST_F(ThinkTest, DrawsByRuleAreSearched) {
     EXPECT_TRUE(startsWith(out[0], "info depth 1 ")) << out[0];
     ASSERT_TRUE(startsWith(out.back(), "bestmove ")) << out.back();
     const std::string answer = splitTokens(out.back())[1];
-    if (*c.answer) EXPECT_EQ(answer, c.answer);
+    if (*c.answer) {
+      EXPECT_EQ(answer, c.answer);
+    }
     EXPECT_NE(parseMove(answer, s->position), MOVE_NONE) << answer;
     EXPECT_GT(nodes, 1u);
   }
@@ -279,7 +281,9 @@ TEST_F(ThinkTest, ShowWdlMarksEveryScoredLine) {
       ASSERT_GE(out.size(), 2u);
       for (const std::string& line : out)
         EXPECT_EQ(line.find(" wdl ") != std::string::npos, on && line.find(" score ") != std::string::npos) << line;
-      if (on) EXPECT_NE(out[out.size() - 2].find(c.last), std::string::npos) << out[out.size() - 2];
+      if (on) {
+        EXPECT_NE(out[out.size() - 2].find(c.last), std::string::npos) << out[out.size() - 2];
+      }
     }
   }
   s->showWdl = false;

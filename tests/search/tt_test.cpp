@@ -21,7 +21,9 @@ class TTableTest : public ::testing::Test {
   // Later tests of the program find a table again, as after start-up.
   void TearDown() override {
     TT.generation = 0;
-    if (!TT.clusters) ASSERT_TRUE(allocateClusters(CLUSTERS));
+    if (!TT.clusters) {
+      ASSERT_TRUE(allocateClusters(CLUSTERS));
+    }
   }
 
   static bool present(uint64_t key) {

@@ -82,12 +82,15 @@ void expectLines(const std::vector<Result>& lines, size_t count, const std::vect
     EXPECT_EQ(lines[i].multiPv, int(i + 1));
     ASSERT_FALSE(lines[i].pv.empty());
     moves.insert(lines[i].pv[0]);
-    if (!allowed.empty())
+    if (!allowed.empty()) {
       EXPECT_NE(std::find(allowed.begin(), allowed.end(), lines[i].pv[0]), allowed.end()) << lines[i].pv[0];
+    }
     if (i == 0) continue;
     EXPECT_LE(lines[i].depth, lines[i - 1].depth);
     EXPECT_GE(lines[i].depth, lines[0].depth - 1);
-    if (lines[i].depth == lines[i - 1].depth) EXPECT_LE(lines[i].score, lines[i - 1].score);
+    if (lines[i].depth == lines[i - 1].depth) {
+      EXPECT_LE(lines[i].score, lines[i - 1].score);
+    }
   }
   EXPECT_EQ(moves.size(), count);
 }
@@ -206,7 +209,9 @@ TEST_F(MultiPvSession, BoundLinesOnlyWithOneLineAndWithTheLastVariation) {
     }
     ++bounds;
     ASSERT_FALSE(lastPv.empty()) << *line;
-    if (r.pv[0] == lastPv[0]) EXPECT_EQ(r.pv, lastPv) << *line;
+    if (r.pv[0] == lastPv[0]) {
+      EXPECT_EQ(r.pv, lastPv) << *line;
+    }
   }
   engine.send("stop\n");
   engine.readUntil("bestmove");

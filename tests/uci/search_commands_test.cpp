@@ -494,7 +494,9 @@ TEST_F(SearchCommands, EveryAnswerComesFromASearch) {
     std::string first;
     std::istringstream(last->substr(last->find(" pv ") + 4)) >> first;
     EXPECT_TRUE(startsWith(lines.back(), "bestmove " + first)) << *last << " / " << lines.back();
-    if (*c.answer) EXPECT_TRUE(startsWith(lines.back(), std::string("bestmove ") + c.answer)) << lines.back();
+    if (*c.answer) {
+      EXPECT_TRUE(startsWith(lines.back(), std::string("bestmove ") + c.answer)) << lines.back();
+    }
   }
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
