@@ -131,7 +131,8 @@ TEST_F(SearchCommands, PonderhitTurnsThePonderSearchIntoTheTimedOne) {
 // After ponderhit the info lines go on counting their time from the go, so
 // it never runs backwards, while the budget counts from the ponderhit: a
 // movetime of 300 still has its 300 ms after the pondering the engine has
-// shown (half a second or more).
+// shown (half a second or more). The answer's wait is measured here, as the
+// last info line may come from before the budget ran out.
 TEST_F(SearchCommands, PonderhitKeepsTheTimeOfTheGoAndTimesTheBudgetFromItself) {
   engine.send("position startpos\ngo ponder movetime 300\n");
   std::vector<std::string> lines;
@@ -142,10 +143,14 @@ TEST_F(SearchCommands, PonderhitKeepsTheTimeOfTheGoAndTimesTheBudgetFromItself) 
     lines.push_back(*line);
     pondered = std::max(pondered, field(*line, "time"));
   }
+  const auto hit = std::chrono::steady_clock::now();
   engine.send("ponderhit\n");
   auto after = engine.readUntil("bestmove", 5000);
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hit).count();
   ASSERT_FALSE(after.empty());
   ASSERT_TRUE(startsWith(after.back(), "bestmove ")) << after.back();
+  EXPECT_GE(waited, 290);  // whole milliseconds on both clocks
   lines.insert(lines.end(), after.begin(), after.end());
   int64_t previous = 0;
   for (const std::string& line : lines) {
@@ -154,7 +159,6 @@ TEST_F(SearchCommands, PonderhitKeepsTheTimeOfTheGoAndTimesTheBudgetFromItself) 
     EXPECT_GE(time, previous) << line;
     previous = time;
   }
-  EXPECT_GE(previous, pondered + 300) << lines[lines.size() - 2];
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
