@@ -10,10 +10,10 @@ namespace {
 // The model: a = WDL_A_BARE + WDL_A_PER_MATERIAL * m and b = WDL_B_BARE +
 // WDL_B_PER_MATERIAL * m, with m the material within WDL_MATERIAL_LOW and
 // WDL_MATERIAL_HIGH, divided by WDL_MATERIAL_HIGH (the starting material).
-constexpr double WDL_A_BARE = 227.70;
-constexpr double WDL_A_PER_MATERIAL = -184.43;
-constexpr double WDL_B_BARE = 100.73;
-constexpr double WDL_B_PER_MATERIAL = 66.71;
+constexpr double WDL_A_BARE = 232.53;
+constexpr double WDL_A_PER_MATERIAL = -188.49;
+constexpr double WDL_B_BARE = 107.19;
+constexpr double WDL_B_PER_MATERIAL = 59.15;
 constexpr int WDL_MATERIAL_LOW = 10;
 constexpr int WDL_MATERIAL_HIGH = 78;
 
