@@ -5,9 +5,10 @@
 #
 #   tools/fit_weights.sh [POSITIONS.fen.gz...] [tavrik-fit options]
 #
-# The positions default to the self-play positions ../selfplay-positions.fen.gz
-# beside the repository, made by tools/selfplay_data.sh; the fitter and its
-# report go to build-fit/.
+# The positions default to the self-play positions of both rounds,
+# ../selfplay-round1.fen.gz and ../selfplay-round2.fen.gz beside the
+# repository, made by tools/selfplay_data.sh; the fitter and its report go to
+# build-fit/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=""
@@ -16,7 +17,7 @@ while [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; do
   shift
 done
 if [ -z "$data" ]; then
-  data="$root/../selfplay-positions.fen.gz"
+  data="$root/../selfplay-round1.fen.gz $root/../selfplay-round2.fen.gz"
 fi
 for file in $data; do
   if [ ! -r "$file" ]; then
@@ -30,13 +31,15 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVRIK_VARIANTS=64-pop
 cmake --build "$build" -j4 --target tavrik-fit > /dev/null
 # A failed fit leaves no weights behind for the rewrite below to take.
 rm -f "$build/fitted-weights.txt"
-# A round's fit starts from the weights that played its games,
+# A round's fit starts from the weights that played its newest games,
 # tools/selfplay_weights.txt, and is pulled toward them, on the quiescence
-# leaves of the positions, with each piece-square table's mean and the
-# mirror symmetry of the files kept. The positions of one game are alike,
-# so the pull is far stronger than a fit of unrelated positions needs.
+# leaves of the positions, with each piece-square table's mean kept. The
+# positions of one game are alike, so the pull is far stronger than a fit of
+# unrelated positions needs. The two wings may differ: with the positions of
+# 72,000 games, tables free on both wings lower the held-out games' error
+# more than tables tied to their mirror.
 gunzip -c $data | "$build/tavrik-fit" --start "$root/tools/selfplay_weights.txt" --leaves --keep-material \
-  --mirror-files --l2 3e-8 --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
+  --l2 1e-8 --out "$build/fitted-weights.txt" "$@" | tee "$build/fit-report.txt"
 
 # Each fitted line replaces the values of its parameter in the list's row,
 # written in the list's layout: square tables eight to a line, other tables
