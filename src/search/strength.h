@@ -4,24 +4,20 @@
 #include <iterator>
 
 // The strength limit: a node budget per move that grows with the Elo asked
-// for. Elo rises by a roughly fixed amount for every doubling of the nodes
-// over a stretch of budgets, so the budget is read from a few points,
-// geometric in between: at an Elo a fraction f of the way from one point to
-// the next, it is lower * (upper / lower) ^ f. Up to 1900 that is 76 Elo
-// per doubling, a least-squares fit of games at 10+0.1 against a rated
-// ladder at budgets from 300 to 128,000 nodes; above it 120, as games at
-// 243,000 nodes measured. MAX_ELO is the highest point the games support:
-// the budget of 2200 measured only about 2070 against the ladder's 2200
-// (see the README).
+// for. Elo rises by a roughly fixed amount for every doubling of the nodes,
+// so the budget is read from a few points, geometric in between: at an Elo
+// a fraction f of the way from one point to the next, it is
+// lower * (upper / lower) ^ f. The points are a least-squares fit of games at
+// 10+0.1 against a rated ladder at budgets from 300 to 100,000 nodes: 93 Elo
+// per doubling (see the README).
 struct StrengthPoint {
   int32_t elo;
   double nodes;
 };
 
 constexpr StrengthPoint STRENGTH_POINTS[] = {
-    {1350, 260},
-    {1900, 39217},
-    {2100, 124507},
+    {1350, 313},
+    {2100, 84271},
 };
 
 constexpr int32_t MIN_ELO = STRENGTH_POINTS[0].elo;
