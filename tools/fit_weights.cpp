@@ -526,8 +526,13 @@ QuiescenceLine quiescenceLine(Searcher& s, const FitPosition& p) {
 // each position becomes the leaf of its quiescence line; otherwise only the
 // positions whose quiescence value is their static evaluation stay. The
 // search uses the one process-wide transposition table, so the work is
-// split over processes rather than threads: each has its own table, and the
-// result is the same for any count. Returns how many positions were dropped.
+// split over processes rather than threads: each has its own table. Each
+// chunk starts from a fresh searcher, whose pawn cache is empty: the cache
+// checks 32 bits of the pawn key, so a slot of another structure is now and
+// then taken for the position's own, and a cache carried over from the
+// chunks before would make the lines depend on the process count. So the
+// result is the same for any count. Returns how many positions were
+// dropped.
 size_t resolveQuiescence(std::vector<FitPosition>& positions, bool leaves, int processes) {
   const size_t bytes = std::max<size_t>(1, positions.size()) * sizeof(QuiescenceLine);
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -542,8 +547,8 @@ size_t resolveQuiescence(std::vector<FitPosition>& positions, bool leaves, int p
       continue;
     }
     if (!allocateClusters(RESOLVE_TABLE_CLUSTERS)) _exit(1);
-    std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
     for (int chunk = w; chunk < CHUNKS; chunk += processes) {
+      std::unique_ptr<Searcher> s = std::make_unique<Searcher>();
       const size_t begin = positions.size() * size_t(chunk) / CHUNKS;
       const size_t end = positions.size() * size_t(chunk + 1) / CHUNKS;
       for (size_t i = begin; i < end; ++i) lines[i] = quiescenceLine(*s, positions[i]);
