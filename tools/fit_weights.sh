@@ -5,8 +5,8 @@
 #
 #   tools/fit_weights.sh [POSITIONS.fen.gz...] [tavrik-fit options]
 #
-# The positions default to the self-play positions of both rounds,
-# ../selfplay-round1.fen.gz and ../selfplay-round2.fen.gz beside the
+# The positions default to the self-play positions of the three rounds,
+# ../selfplay-round1.fen.gz to ../selfplay-round3.fen.gz beside the
 # repository, made by tools/selfplay_data.sh; the fitter and its report go to
 # build-fit/.
 set -eu
@@ -17,7 +17,7 @@ while [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; do
   shift
 done
 if [ -z "$data" ]; then
-  data="$root/../selfplay-round1.fen.gz $root/../selfplay-round2.fen.gz"
+  data="$root/../selfplay-round1.fen.gz $root/../selfplay-round2.fen.gz $root/../selfplay-round3.fen.gz"
 fi
 for file in $data; do
   if [ ! -r "$file" ]; then

@@ -12,19 +12,21 @@
 # that played it. Round 1: commit a2c2e99 with its tools/selfplay_weights.txt,
 # games 0 to 9,999. Its program kept each side's pawn cache from game to game
 # within a worker, so its file is the same only with 8 workers. Round 2:
-# commit ca2ce0c with its built-in weights, games from 10,000 on; its program
-# clears the cache, so its file is the same for any count. GAMES defaults to
-# the round's whole count; fewer give the file's first games. The games are
-# played in runs of 2,000. The script prints the SHA-256 of the text (not of
-# the gzip file); README.md gives each round's.
+# commit ca2ce0c with its built-in weights, games 10,000 to 71,999; its
+# program clears the cache, so its file is the same for any count, as is
+# round 3's: commit c304f0c with its built-in weights, games 72,000 to
+# 111,999. GAMES defaults to the round's whole count; fewer give the file's
+# first games. The games are played in runs of 2,000. The script prints the
+# SHA-256 of the text (not of the gzip file); README.md gives each round's.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 round=${1:-}
 out=${2:-}
-usage="usage: tools/selfplay_data.sh ROUND (1 or 2) OUT.fen.gz [GAMES] [WORKERS]"
+usage="usage: tools/selfplay_data.sh ROUND (1 to 3) OUT.fen.gz [GAMES] [WORKERS]"
 case $round in
   1) commit=a2c2e99fbf0191e85fa72870772cdc02ed2d8d16 first=0 count=10000 weights=tools/selfplay_weights.txt ;;
   2) commit=ca2ce0c658081064b261a2a40d7bf6139c7a7327 first=10000 count=62000 weights="" ;;
+  3) commit=c304f0c6a744b293fbde72dd51ab3a1346c95d2d first=72000 count=40000 weights="" ;;
   *) echo "$usage"; exit 2 ;;
 esac
 games=${3:-$count}
