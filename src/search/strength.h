@@ -5,19 +5,22 @@
 
 // The strength limit: a node budget per move that grows with the Elo asked
 // for. Elo rises by a roughly fixed amount for every doubling of the nodes,
-// so the budget is read from a few points, geometric in between: at an Elo
-// a fraction f of the way from one point to the next, it is
-// lower * (upper / lower) ^ f. The points are a least-squares fit of games at
-// 10+0.1 against a rated ladder at budgets from 300 to 100,000 nodes: 93 Elo
-// per doubling (see the README).
+// less at the top, so the budget is read from a few points, geometric in
+// between: at an Elo a fraction f of the way from one point to the next, it
+// is lower * (upper / lower) ^ f. The points lie on a least-squares fit,
+// quadratic in the log of the nodes, of games at 10+0.1 against a rated
+// ladder at budgets from 300 to 200,000 nodes: about 108 Elo per doubling
+// at 1350 and 68 at 2100 (see the README).
 struct StrengthPoint {
   int32_t elo;
   double nodes;
 };
 
 constexpr StrengthPoint STRENGTH_POINTS[] = {
-    {1350, 313},
-    {2100, 84271},
+    {1350, 333},
+    {1650, 2617},
+    {1900, 19023},
+    {2100, 122097},
 };
 
 constexpr int32_t MIN_ELO = STRENGTH_POINTS[0].elo;
