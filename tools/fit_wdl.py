@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fits the win/draw/loss model of UCI_ShowWDL to self-play positions.
 
-    gunzip -c selfplay-positions.fen.gz | tools/fit_wdl.py
+    gunzip -c ../selfplay-round2.fen.gz | tools/fit_wdl.py
 
 Reads the lines tools/selfplay_data.sh writes (result, FEN, " # ", game id,
 search score from White's side) and fits, by maximum likelihood,
