@@ -2,14 +2,16 @@
 // positions of the games, labelled with each game's result, in the tuner's
 // text form with the game's id and the search score:
 //
-//   tavrik-selfplay --games N [--first G] [--workers W] [--seed S] [--weights FILE] > positions.fen
+//   tavrik-selfplay --games N [--first G] [--workers W] [--seed S] [--nodes-scale M] [--weights FILE] > positions.fen
 //
-// Every game is a function of its id, the seed and the weights alone, so the
-// output is the same, byte for byte, on any machine and for any number of
-// workers, and the games [0, N) are the games [0, M) followed by [M, N).
+// Every game is a function of its id, the seed, the node scale and the
+// weights alone, so the output is the same, byte for byte, on any machine
+// and for any number of workers, and the games [0, N) are the games [0, N')
+// followed by [N', N).
 //
 // Games 2p and 2p + 1 play the opening of pair p with colours reversed: one
-// side searches BaseNodes[p % 6] nodes a move, the other a quarter more.
+// side searches M * BaseNodes[p % 6] nodes a move, the other a quarter more;
+// the node scale M is 1 unless given.
 // The opening is eight random plies drawn from a generator seeded by the
 // seed and p, redrawn until a search of OPENING_CHECK_NODES scores it within
 // OPENING_MAX_SCORE centipawns. Each side has its own Searcher and its own
@@ -70,12 +72,16 @@ constexpr int DRAW_SCORE = 8;
 constexpr int DRAW_PLIES = 12;
 constexpr int MAX_MOVE = 150;
 constexpr int SKIPPED_PLIES = 8;
+// The node scale keeps the larger side's count, 5/4 of the largest base
+// count times the scale, within 32 bits.
+constexpr uint64_t MAX_NODES_SCALE = 1000;
 
 struct Options {
   uint64_t first = 0;
   uint64_t games = 0;
   int workers = 1;
   uint64_t seed = 1;
+  uint32_t nodesScale = 1;
   std::string weights;  // empty: the built-in defaults
 };
 
@@ -220,10 +226,10 @@ const char* labelOf(const std::string& result) {
 }
 
 // Plays game g and writes its kept positions to out.
-void playGame(Side sides[2], uint64_t seed, uint64_t g, std::string& out) {
+void playGame(Side sides[2], const Options& o, uint64_t g, std::string& out) {
   const uint64_t pair = g / 2;
-  const Position opening = openingOf(sides[0], seed, pair);
-  const uint32_t base = BaseNodes[pair % std::size(BaseNodes)];
+  const Position opening = openingOf(sides[0], o.seed, pair);
+  const uint32_t base = o.nodesScale * BaseNodes[pair % std::size(BaseNodes)];
   // Side 0 searches base nodes and plays White in the pair's first game.
   const uint32_t nodes[2] = {base, base * 5 / 4};
   const int whiteSide = int(g & 1);
@@ -293,7 +299,7 @@ bool playShare(const Options& o, int worker, const std::string& fileName) {
   std::string out;
   for (uint64_t g = o.first + uint64_t(worker); g < o.first + o.games; g += uint64_t(o.workers)) {
     out.clear();
-    playGame(sides, o.seed, g, out);
+    playGame(sides, o, g, out);
     // An empty game still writes its end mark, so the merge knows it.
     out += "# " + std::to_string(g) + '\n';
     if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) return false;
@@ -342,6 +348,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.first = n;
     } else if (arg == "--seed") {
       o.seed = n;
+    } else if (arg == "--nodes-scale" && n >= 1 && n <= MAX_NODES_SCALE) {
+      o.nodesScale = uint32_t(n);
     } else if (arg == "--workers" && n >= 1 && n <= 256) {
       o.workers = int(n);
     } else {
@@ -369,7 +377,10 @@ bool loadWeights(const std::string& fileName) {
 int main(int argc, char** argv) {
   Options o;
   if (!parseOptions(argc, argv, o)) {
-    std::printf("usage: tavrik-selfplay --games N [--first G (0)] [--workers W (1)] [--seed S (1)] [--weights FILE]\n");
+    std::printf(
+        "usage: tavrik-selfplay --games N [--first G (0)] [--workers W (1)] [--seed S (1)] [--nodes-scale M (1, "
+        "up to %d)] [--weights FILE]\n",
+        int(MAX_NODES_SCALE));
     return 2;
   }
   initEngineTables();
