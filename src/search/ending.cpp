@@ -41,7 +41,7 @@ bool checkStop(Searcher& s) {
   s.checkCounter = (s.checkCounter + 1) % STOP_CHECK_INTERVAL;
   if (s.checkCounter == 0) {
     const uint32_t now = nowMs();
-    if (s.isMain) reportProgress(s, now - s.startTime.load(std::memory_order_relaxed));
+    if (s.isMain) reportProgress(s, msSince(s.startTime.load(std::memory_order_relaxed), now));
     // Helpers read the main search's clock too and halt the whole search
     // when its time is up: with more threads than cores, the main thread
     // may wait long for its turn, and the halted helpers give it the cores.
@@ -49,7 +49,7 @@ bool checkStop(Searcher& s) {
     const SearchLimits& ml = m.limits;
     const uint8_t mf = m.flags.load(std::memory_order_relaxed);
     const bool clockApplies = (mf & FLAG_TIMED) && !(mf & FLAG_INFINITE) && !ml.infinite && ml.timed;
-    if (clockApplies && now - m.clockStart.load(std::memory_order_relaxed) >= ml.hardTime) haltWholeSearch(m);
+    if (clockApplies && msSince(m.clockStart.load(std::memory_order_relaxed), now) >= ml.hardTime) haltWholeSearch(m);
   }
   return searchEnding(s);
 }
@@ -77,7 +77,7 @@ bool iterationShouldStop(Searcher& s) {
   const bool depthReached = l.depthLimit != 0 && s.rootDepth >= l.depthLimit;
   // A spent node limit starts no iteration whose root node it cannot pay.
   const bool nodesSpent = l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit;
-  const bool timeSpent = l.timed && nowMs() - s.clockStart.load(std::memory_order_relaxed) >= l.softTime;
+  const bool timeSpent = l.timed && msSince(s.clockStart.load(std::memory_order_relaxed), nowMs()) >= l.softTime;
   const bool stop = mateFound || depthReached || nodesSpent || timeSpent;
   if (stop) s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
   return stop;

@@ -16,7 +16,7 @@ constexpr uint32_t REPORT_DELAY_MS = 1000;
 
 bool silent(const Searcher& main) { return main.flags.load(std::memory_order_relaxed) & FLAG_SILENT; }
 
-uint32_t elapsedMs(const Searcher& main) { return nowMs() - main.startTime.load(std::memory_order_relaxed); }
+uint32_t elapsedMs(const Searcher& main) { return msSince(main.startTime.load(std::memory_order_relaxed), nowMs()); }
 
 uint64_t nodesPerSecond(uint64_t nodes, uint32_t elapsed) { return nodes * 1000 / std::max<uint32_t>(elapsed, 1); }
 

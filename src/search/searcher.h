@@ -179,6 +179,14 @@ inline void haltWholeSearch(Searcher& main) {
   for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
 }
 
+// Milliseconds on the tick counter from start to now, never less than 0:
+// a start later than now means another thread (ponderhit) moved it after
+// this one read now, and no time has passed since.
+inline uint32_t msSince(uint32_t start, uint32_t now) {
+  const int32_t elapsed = int32_t(now - start);
+  return elapsed < 0 ? 0 : uint32_t(elapsed);
+}
+
 // Whether the search must end now: a stop or a halt has been set, and the
 // Searcher is past what it must finish.
 inline bool searchEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & s.endingFlags; }

@@ -287,6 +287,37 @@ TEST_F(CheckStopTest, BudgetsCountFromTheClockStart) {
   EXPECT_TRUE(checkStop(*s));
 }
 
+TEST(SearchClock, ElapsedTimeIsNeverNegative) {
+  struct Case {
+    uint32_t start, now, elapsed;
+  };
+  const Case cases[] = {
+      {1000, 1000, 0}, {1000, 1250, 250}, {1001, 1000, 0}, {1000, 0, 0}, {0xFFFFFFF0u, 0x10, 0x20},
+  };
+  for (const Case& c : cases) EXPECT_EQ(msSince(c.start, c.now), c.elapsed) << c.start << " to " << c.now;
+}
+
+// The stop tests read now before the clock start; a ponderhit that moves
+// the start in between leaves a start later than now, which is no time
+// spent: neither test may end the search for it, on the main Searcher or a
+// helper.
+TEST_F(CheckStopTest, AClockStartLaterThanNowSpendsNoTime) {
+  s->limits.timed = true;
+  s->limits.hardTime = s->limits.softTime = 1000;
+  s->rootDepth = 9;
+  s->clockStart = nowMs() + 1;
+  EXPECT_FALSE(checkStop(*s));
+  EXPECT_FALSE(s->flags & FLAG_HALT);
+  EXPECT_FALSE(iterationShouldStop(*s));
+
+  auto helper = std::make_unique<Searcher>();
+  helper->mainSearcher = s.get();
+  helper->flags = FLAG_TIMED;
+  helper->limits.infinite = true;
+  EXPECT_FALSE(checkStop(*helper));
+  EXPECT_FALSE(s->flags & FLAG_HALT);
+}
+
 TEST_F(CheckStopTest, StopAndHaltBitsEndTheSearch) {
   s->limits.infinite = true;
   for (uint8_t bit : {FLAG_STOP, FLAG_HALT}) {
