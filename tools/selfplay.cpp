@@ -185,8 +185,7 @@ bool searchMove(Side& side, const Position& pos, uint32_t nodes, Move& best, int
   SearchLimits limits;
   limits.nodeLimit = nodes;
   s.isMain = true;
-  s.startTime.store(nowMs(), std::memory_order_relaxed);
-  s.flags.store(FLAG_SILENT | FLAG_TIMED, std::memory_order_relaxed);
+  beginSearch(s, nowMs(), false, true);
   prepareSearch(s, limits);
   SearchAnswer answer;
   const bool searched = !answerAtOnce(s, s.limits, answer);

@@ -41,14 +41,9 @@ void startHelpers(Searcher& main) {
     helper.nodes.store(0, std::memory_order_relaxed);
     helper.tbHits.store(0, std::memory_order_relaxed);
     helper.limits = main.limits;
-    helper.startTime.store(main.startTime.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    helper.flags.store(main.flags.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    beginHelperSearch(helper, main);
   }
   if (main.limits.strengthNodes == 0) wakeHelper(main, 0);
-}
-
-void haltHelpers(Searcher& main) {
-  for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
 }
 
 void joinHelpers(Searcher& main) {
@@ -84,13 +79,10 @@ uint64_t runSearch(Searcher& main) {
     think(main, answer);
     haltHelpers(main);
   }
-  main.endingFlags = FLAG_ENDING;
+  releaseEnding(main);
   if (answer.ponder == MOVE_NONE && answer.gameResult.empty()) answer.ponder = ponderFromTable(main, answer.best);
-  main.thread.waitForRelease([&] {
-    uint8_t f = main.flags.load(std::memory_order_relaxed);
-    return !(f & FLAG_INFINITE) || (f & FLAG_STOP);
-  });
-  if (!(main.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) printAnswer(answer, main.position);
+  main.thread.waitForRelease([&] { return !answerWaits(main); });
+  if (!searchSilent(main)) printAnswer(answer, main.position);
   // The halted helpers are waited for after the answer: threads that share
   // the cores may take a while to see the halt, and the answer must not
   // wait for them. The main thread stays busy until they have all ended.
@@ -150,10 +142,7 @@ void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const Search
   // stop or ponderhit sent before the thread wakes is never lost.
   main.isMain = true;
   main.limits = limits;
-  const uint32_t now = nowMs();
-  main.startTime.store(now, std::memory_order_relaxed);
-  main.clockStart.store(now, std::memory_order_relaxed);
-  main.flags.store((ponder || limits.infinite) ? FLAG_INFINITE : FLAG_TIMED, std::memory_order_relaxed);
+  beginSearch(main, nowMs(), ponder || limits.infinite, false);
   main.thread.handedSearch = true;
   main.thread.handedUntilStop = endsOnlyOnStop(limits);
   main.thread.handedPonder = ponder;
@@ -162,7 +151,7 @@ void startSearch(Searcher& main, std::unique_lock<std::mutex> idle, const Search
 }
 
 void startJob(Searcher& main, std::unique_lock<std::mutex> idle, std::function<void()> job) {
-  main.flags.store(0, std::memory_order_relaxed);
+  beginJob(main);
   main.thread.handedSearch = false;
   main.thread.handedUntilStop = false;
   main.thread.handedPonder = false;
@@ -173,7 +162,7 @@ void stopSearch(Searcher& main) {
   main.thread.handedUntilStop = false;
   main.thread.handedPonder = false;
   haltHelpers(main);
-  main.flags.fetch_or(FLAG_STOP, std::memory_order_relaxed);
+  stopNow(main);
   main.thread.release();
 }
 
@@ -181,19 +170,13 @@ void ponderhit(Searcher& main) {
   if (!main.thread.busy.load(std::memory_order_relaxed) || !main.thread.handedPonder) return;
   main.thread.handedPonder = false;
   // The budgets count from now; info lines go on counting from the go.
-  main.clockStart.store(nowMs(), std::memory_order_relaxed);
-  // One atomic step from pondering to the timed search; a stop or quit
-  // already sent stays.
-  uint8_t old = main.flags.load(std::memory_order_relaxed);
-  while (!main.flags.compare_exchange_weak(old, uint8_t((old & (FLAG_ENDING | FLAG_SILENT)) | FLAG_TIMED),
-                                           std::memory_order_relaxed)) {
-  }
+  ponderhitNow(main, nowMs());
   main.thread.release();
 }
 
 void quitSearch(Searcher& main) {
   if (main.thread.busy.load(std::memory_order_relaxed)) {
-    main.flags.fetch_or(FLAG_SILENT, std::memory_order_relaxed);
+    silence(main);
     stopSearch(main);
   }
   main.thread.waitUntilIdle();
@@ -202,10 +185,7 @@ void quitSearch(Searcher& main) {
 uint64_t searchOnThisThread(Searcher& main, const SearchLimits& limits, bool silent) {
   main.isMain = true;
   main.limits = limits;
-  const uint32_t now = nowMs();
-  main.startTime.store(now, std::memory_order_relaxed);
-  main.clockStart.store(now, std::memory_order_relaxed);
-  main.flags.store(silent ? FLAG_SILENT | FLAG_TIMED : FLAG_TIMED, std::memory_order_relaxed);
+  beginSearch(main, nowMs(), false, silent);
   return runSearch(main);
 }
 

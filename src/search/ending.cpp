@@ -18,38 +18,32 @@ constexpr double SCORE_DROP_MAX_STRETCH = 1.5;
 }  // namespace
 
 bool checkStop(Searcher& s) {
-  uint8_t f = s.flags.load(std::memory_order_relaxed);
-  if (f & s.endingFlags) return true;
+  if (searchEnding(s)) return true;
 
   const SearchLimits& l = s.limits;
   // The strength limit's budget counts from the second iteration on, so
   // there is always a searched move to play. A pondering search stops at
   // it too and waits for ponderhit, so pondering adds no strength.
   if (l.strengthNodes != 0 && s.rootDepth > 1 && s.nodes.load(std::memory_order_relaxed) >= l.strengthNodes) {
-    s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
+    haltNow(s);
     return searchEnding(s);
   }
   // The go command's limits apply together; a ponder search keeps them for
-  // the timed search that ponderhit turns it into, when FLAG_INFINITE goes.
-  // A node limit counts this Searcher's own nodes.
-  const bool limitsApply = !(f & FLAG_INFINITE) && !l.infinite;
-  if (limitsApply && l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit)
-    s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
+  // the running search that ponderhit turns it into. A node limit counts
+  // this Searcher's own nodes.
+  if (limitsApply(s) && l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit) haltNow(s);
 
   // The clock is read once every STOP_CHECK_INTERVAL calls, and on the first
   // call of a search because the counter starts one short of it.
   s.checkCounter = (s.checkCounter + 1) % STOP_CHECK_INTERVAL;
   if (s.checkCounter == 0) {
     const uint32_t now = nowMs();
-    if (s.isMain) reportProgress(s, msSince(s.startTime.load(std::memory_order_relaxed), now));
+    if (s.isMain) reportProgress(s, searchMs(s, now));
     // Helpers read the main search's clock too and halt the whole search
     // when its time is up: with more threads than cores, the main thread
     // may wait long for its turn, and the halted helpers give it the cores.
     Searcher& m = s.mainSearcher ? *s.mainSearcher : s;
-    const SearchLimits& ml = m.limits;
-    const uint8_t mf = m.flags.load(std::memory_order_relaxed);
-    const bool clockApplies = (mf & FLAG_TIMED) && !(mf & FLAG_INFINITE) && !ml.infinite && ml.timed;
-    if (clockApplies && msSince(m.clockStart.load(std::memory_order_relaxed), now) >= ml.hardTime) haltWholeSearch(m);
+    if (timeSpent(m, m.limits.hardTime, now)) haltWholeSearch(m);
   }
   return searchEnding(s);
 }
@@ -58,7 +52,7 @@ void applyScoreDrop(Searcher& s, int score) {
   SearchLimits& l = s.limits;
   // While pondering the go command's budgets stay as they were handed, so
   // the timed search after ponderhit starts from them.
-  if (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE) return;
+  if (!limitsApply(s)) return;
   // A falling score buys time, up to half the soft budget again per
   // iteration and never beyond the hard budget.
   if (s.rootDepth >= SCORE_DROP_DEPTH && l.lastScore > score) {
@@ -71,14 +65,13 @@ void applyScoreDrop(Searcher& s, int score) {
 
 bool iterationShouldStop(Searcher& s) {
   const SearchLimits& l = s.limits;
-  if (l.infinite || (s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE)) return false;
+  if (!limitsApply(s)) return false;
   const bool mateFound =
       l.mateIn != 0 && l.lastScore >= MATE_SCORE - int(2 * std::min(l.mateIn, uint32_t(MAX_PLY)) - 1);
   const bool depthReached = l.depthLimit != 0 && s.rootDepth >= l.depthLimit;
   // A spent node limit starts no iteration whose root node it cannot pay.
   const bool nodesSpent = l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit;
-  const bool timeSpent = l.timed && msSince(s.clockStart.load(std::memory_order_relaxed), nowMs()) >= l.softTime;
-  const bool stop = mateFound || depthReached || nodesSpent || timeSpent;
-  if (stop) s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
+  const bool stop = mateFound || depthReached || nodesSpent || timeSpent(s, l.softTime, nowMs());
+  if (stop) haltNow(s);
   return stop;
 }

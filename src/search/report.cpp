@@ -14,9 +14,7 @@ namespace {
 // Progress and current-move lines start after this much search time.
 constexpr uint32_t REPORT_DELAY_MS = 1000;
 
-bool silent(const Searcher& main) { return main.flags.load(std::memory_order_relaxed) & FLAG_SILENT; }
-
-uint32_t elapsedMs(const Searcher& main) { return msSince(main.startTime.load(std::memory_order_relaxed), nowMs()); }
+uint32_t elapsedMs(const Searcher& main) { return searchMs(main, nowMs()); }
 
 uint64_t nodesPerSecond(uint64_t nodes, uint32_t elapsed) { return nodes * 1000 / std::max<uint32_t>(elapsed, 1); }
 
@@ -62,7 +60,7 @@ std::string formatInfo(const InfoLine& info) {
 
 void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best,
                   int multiPv) {
-  if (silent(main)) return;
+  if (searchSilent(main)) return;
   InfoLine info;
   info.elapsed = elapsedMs(main);
   info.depth = depth;
@@ -102,11 +100,11 @@ void reportLines(Searcher& main, int finished, int lineCount, int shownDepth) {
 }
 
 void reportLinesSoFar(Searcher& main, int finished, int lineCount, int shownDepth) {
-  if (!silent(main) && elapsedMs(main) >= REPORT_DELAY_MS) reportLines(main, finished, lineCount, shownDepth);
+  if (!searchSilent(main) && elapsedMs(main) >= REPORT_DELAY_MS) reportLines(main, finished, lineCount, shownDepth);
 }
 
 void reportProgress(Searcher& main, uint32_t elapsed) {
-  if (silent(main) || elapsed < REPORT_DELAY_MS || elapsed - main.lastReport < REPORT_DELAY_MS) return;
+  if (searchSilent(main) || elapsed < REPORT_DELAY_MS || elapsed - main.lastReport < REPORT_DELAY_MS) return;
   main.lastReport = elapsed;
   uint64_t nodes, tbHits;
   totals(main, nodes, tbHits);
@@ -118,7 +116,7 @@ void reportProgress(Searcher& main, uint32_t elapsed) {
 }
 
 void reportCurrentMove(Searcher& main, Move m, int number) {
-  if (silent(main) || elapsedMs(main) < REPORT_DELAY_MS) return;
+  if (searchSilent(main) || elapsedMs(main) < REPORT_DELAY_MS) return;
   printLine("info depth " + std::to_string(main.rootDepth) + " currmove " + moveText(m, main.position) +
             " currmovenumber " + std::to_string(number));
 }

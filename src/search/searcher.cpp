@@ -59,7 +59,8 @@ Searcher::Searcher() {
 }
 
 Searcher::~Searcher() {
-  for (uint32_t i = 0; i < helperCount; ++i) helpers[i].flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
-  flags.fetch_or(FLAG_STOP | FLAG_SILENT, std::memory_order_relaxed);
+  haltHelpers(*this);
+  silence(*this);
+  stopNow(*this);
   thread.release();
 }

@@ -14,12 +14,14 @@
 #include "search/thread.h"
 #include "tablebase/tablebase.h"
 
-// Search state bits, read at every node.
-constexpr uint8_t FLAG_STOP = 0x01;      // stop, quit, or a command that needs the search idle
-constexpr uint8_t FLAG_HALT = 0x02;      // a limit was reached, or the main search ends its helpers
-constexpr uint8_t FLAG_TIMED = 0x04;     // the limits of the go command apply
-constexpr uint8_t FLAG_INFINITE = 0x08;  // no limit applies and the answer waits (infinite, ponder)
-constexpr uint8_t FLAG_SILENT = 0x10;    // no info lines and no answer (benchmark, quit)
+// The state of a search, as bits of a Searcher's flags; the search state
+// block after the record describes the states and the calls that move
+// between them.
+constexpr uint8_t FLAG_STOP = 0x01;
+constexpr uint8_t FLAG_HALT = 0x02;
+constexpr uint8_t FLAG_TIMED = 0x04;
+constexpr uint8_t FLAG_INFINITE = 0x08;
+constexpr uint8_t FLAG_SILENT = 0x10;
 constexpr uint8_t FLAG_ENDING = FLAG_STOP | FLAG_HALT;
 
 // Full strength; lower skill levels cap the depth in proportion.
@@ -73,16 +75,11 @@ struct Searcher {
   std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tbHits{0};
   uint64_t checkCounter = STOP_CHECK_INTERVAL - 1;
-  // The go command's millisecond, from which info lines count their time,
-  // and the one from which the time budgets count: the same, except after
-  // the ponderhit that turned a ponder search into a timed one.
+  // The search clock and the search state: written only by the calls of
+  // the search state block after the record.
   std::atomic<uint32_t> startTime{0};
   std::atomic<uint32_t> clockStart{0};
   std::atomic<uint8_t> flags{0};
-  // The flags that end the search at once: none while the main search runs
-  // its first iteration, so that every answer comes from a finished depth-1
-  // search (well under a millisecond); a stop or limit reached meanwhile
-  // ends the search once that iteration is done.
   uint8_t endingFlags = FLAG_ENDING;
   int32_t rootDepth = 0;
   int32_t tbProbeDepth = 0;
@@ -173,11 +170,33 @@ inline bool rootMaySearch(const Searcher& s, Move m) {
   return rootMayTry(s.limits, m);
 }
 
-// Halts the main search and every helper at once: the hard time is up.
-inline void haltWholeSearch(Searcher& main) {
-  main.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
-  for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].flags.fetch_or(FLAG_HALT, std::memory_order_relaxed);
-}
+// The search state.
+//
+// A search is in one of three states, by the bits of the main Searcher's
+// flags, from the go command on:
+//   running    FLAG_TIMED     the go command's limits apply (clock, depth,
+//                             nodes, mate), unless it said "infinite"
+//   pondering  FLAG_INFINITE  go ponder: no limit applies and the answer
+//                             waits; ponderhit makes it running
+//   infinite   FLAG_INFINITE  go infinite, or no limit given: nothing but
+//                             stop ends it, and the answer waits for stop
+// Pondering and infinite have the same bits; the command thread knows which
+// it handed over (SearchThread::handedPonder). Three bits add to any state:
+//   stopped    FLAG_STOP      stop, quit, or a command that needs the search
+//                             idle: the search ends and answers
+//   halted     FLAG_HALT      a limit was reached, or the main search ends
+//                             its helpers
+//   silent     FLAG_SILENT    no info lines and no answer (benchmark, quit)
+// A stopped or halted search is ending (searchEnding) and returns at once,
+// except the main search during its first iteration: that iteration
+// finishes first (well under a millisecond), so that every answer comes
+// from a finished search. Each helper gets a copy of the main search's
+// state when it starts and is halted on its own.
+//
+// The clock: startTime is the go command's millisecond, from which info
+// lines count their time (searchMs); clockStart is the go's or the
+// ponderhit's, from which the time budgets of the limits count (clockMs).
+// Every elapsed time of a search is one of these two, never less than 0.
 
 // Milliseconds on the tick counter from start to now, never less than 0:
 // a start later than now means another thread (ponderhit) moved it after
@@ -186,7 +205,79 @@ inline uint32_t msSince(uint32_t start, uint32_t now) {
   const int32_t elapsed = int32_t(now - start);
   return elapsed < 0 ? 0 : uint32_t(elapsed);
 }
+inline uint32_t searchMs(const Searcher& s, uint32_t now) {
+  return msSince(s.startTime.load(std::memory_order_relaxed), now);
+}
+inline uint32_t clockMs(const Searcher& s, uint32_t now) {
+  return msSince(s.clockStart.load(std::memory_order_relaxed), now);
+}
 
-// Whether the search must end now: a stop or a halt has been set, and the
-// Searcher is past what it must finish.
+// Whether the limits of s apply now: not while it ponders or searches
+// without end. (A helper's own limits never apply: the main search halts
+// it.)
+inline bool limitsApply(const Searcher& s) {
+  return !(s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE) && !s.limits.infinite;
+}
+// Whether budget ms of the clock are spent: the limits apply, they have a
+// clock or a movetime, and that long has passed since the clock start.
+inline bool timeSpent(const Searcher& s, uint32_t budget, uint32_t now) {
+  return limitsApply(s) && s.limits.timed && clockMs(s, now) >= budget;
+}
+// Whether the search must end now: it is stopped or halted, and past what
+// it must finish.
 inline bool searchEnding(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & s.endingFlags; }
+inline bool searchSilent(const Searcher& s) { return s.flags.load(std::memory_order_relaxed) & FLAG_SILENT; }
+// Whether the main search's answer waits: it ponders or searches without
+// end, and no stop has come.
+inline bool answerWaits(const Searcher& main) {
+  const uint8_t f = main.flags.load(std::memory_order_relaxed);
+  return (f & FLAG_INFINITE) && !(f & FLAG_STOP);
+}
+
+// go, and the benchmark: the search begins at now, running, or pondering
+// or infinite when its answer waits; silent prints nothing.
+inline void beginSearch(Searcher& main, uint32_t now, bool waits, bool silent) {
+  main.startTime.store(now, std::memory_order_relaxed);
+  main.clockStart.store(now, std::memory_order_relaxed);
+  const uint8_t state = waits ? FLAG_INFINITE : FLAG_TIMED;
+  main.flags.store(silent ? uint8_t(state | FLAG_SILENT) : state, std::memory_order_relaxed);
+}
+// A helper begins in the main search's state and clock.
+inline void beginHelperSearch(Searcher& helper, const Searcher& main) {
+  helper.startTime.store(main.startTime.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  helper.clockStart.store(main.clockStart.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  helper.flags.store(main.flags.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+// A job (perft, tune) has no state but stopped, which ends it.
+inline void beginJob(Searcher& main) { main.flags.store(0, std::memory_order_relaxed); }
+// ponderhit: pondering becomes running in one atomic step, with the clock
+// started now; a stop or silence already set stays. The clock start is
+// written first, so a stop test that sees the running state reads it.
+inline void ponderhitNow(Searcher& main, uint32_t now) {
+  main.clockStart.store(now, std::memory_order_relaxed);
+  uint8_t old = main.flags.load(std::memory_order_relaxed);
+  while (!main.flags.compare_exchange_weak(old, uint8_t((old & (FLAG_ENDING | FLAG_SILENT)) | FLAG_TIMED),
+                                           std::memory_order_relaxed)) {
+  }
+}
+inline void stopNow(Searcher& s) { s.flags.fetch_or(FLAG_STOP, std::memory_order_relaxed); }
+inline void haltNow(Searcher& s) { s.flags.fetch_or(FLAG_HALT, std::memory_order_relaxed); }
+inline void silence(Searcher& s) { s.flags.fetch_or(FLAG_SILENT, std::memory_order_relaxed); }
+inline void haltHelpers(Searcher& main) {
+  for (uint32_t i = 0; i < main.helperCount; ++i) haltNow(main.helpers[i]);
+}
+// The hard time is up: the main search and every helper halt at once.
+inline void haltWholeSearch(Searcher& main) {
+  haltNow(main);
+  haltHelpers(main);
+}
+// At the start of a search: the main search finishes its first iteration
+// whatever comes meanwhile; a helper ends as soon as it is halted.
+inline void holdEndingForFirstIteration(Searcher& s) { s.endingFlags = s.isMain ? 0 : FLAG_ENDING; }
+// From now on a stop or a halt ends the search at once; true when the
+// first iteration's hold was still on.
+inline bool releaseEnding(Searcher& s) {
+  const bool held = s.endingFlags != FLAG_ENDING;
+  s.endingFlags = FLAG_ENDING;
+  return held;
+}

@@ -209,7 +209,7 @@ void prepareSearch(Searcher& s, const SearchLimits& handed) {
   }
   s.limits.lastScore = 0;
   s.lastReport = 0;
-  s.endingFlags = s.isMain ? 0 : FLAG_ENDING;
+  holdEndingForFirstIteration(s);
   std::memset(s.pv, 0, sizeof s.pv);
 }
 
@@ -234,10 +234,10 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
   if (legalCount == 1 && !handed.infinite && handed.moveTime == 0) {
     // The GUI still gets one line with a score, and the answer a ponder
     // move, from a shallow search of the move.
-    if (!(s.flags.load(std::memory_order_relaxed) & FLAG_SILENT)) {
+    if (!searchSilent(s)) {
       for (s.rootDepth = 1; s.rootDepth <= ONLY_MOVE_DEPTH; ++s.rootDepth) {
         const int score = search(s, -MATE_SCORE, MATE_SCORE, s.rootDepth, 0, AFTER_MOVE, AT_ROOT, MOVE_NONE);
-        s.endingFlags = FLAG_ENDING;
+        releaseEnding(s);
         if (searchEnding(s)) break;
         if (s.rootDepth == ONLY_MOVE_DEPTH) {
           reportResult(s, s.rootDepth, score, "", s.pv[0], s.pvLength[0], legal, s.multiPv > 1 ? 1 : 0);
@@ -325,10 +325,7 @@ void think(Searcher& s, SearchAnswer& answer) {
     }
     // A stop or a limit reached during the first iteration, which had to
     // finish, ends the search now.
-    if (s.endingFlags != FLAG_ENDING) {
-      s.endingFlags = FLAG_ENDING;
-      if (searchEnding(s)) break;
-    }
+    if (releaseEnding(s) && searchEnding(s)) break;
     if (iterationShouldStop(s)) break;
   }
   s.pvLine = 0;
