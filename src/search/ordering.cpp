@@ -13,10 +13,23 @@
 static int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 static int32_t wrapMul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
-// One history entry moves toward +-16384 by 32 x delta, less a share of what
-// it already holds.
+// One history entry gains HISTORY_GAIN times the update's delta, less the
+// share scale / HISTORY_DECAY_DIVISOR of what it holds: entries saturate near
+// +-HISTORY_GAIN * HISTORY_DECAY_DIVISOR (16384).
+constexpr int32_t HISTORY_GAIN = 32;
+constexpr int32_t HISTORY_DECAY_DIVISOR = 512;
+// The largest bonus of the follow-up table's update (see
+// updateQuietHistories).
+constexpr int32_t FOLLOW_UP_BONUS_CAP = 400;
+// A quiet move's score weighs its butterfly history this many times against
+// the two continuation histories.
+constexpr int32_t BUTTERFLY_WEIGHT = 100;
+// A capture or promotion scores CAPTURE_SCORE plus this many times the value
+// it gains, less the value of the moving piece.
+constexpr int32_t CAPTURE_GAIN_WEIGHT = 10;
+
 static void applyHistory(int32_t& entry, int32_t delta, int32_t scale) {
-  entry = wrapAdd(entry, wrapAdd(wrapMul(32, delta), -(wrapMul(entry, scale) / 512)));
+  entry = wrapAdd(entry, wrapAdd(wrapMul(HISTORY_GAIN, delta), -(wrapMul(entry, scale) / HISTORY_DECAY_DIVISOR)));
 }
 
 // A row of zeros stands in for a missing previous move, so a quiet move's
@@ -44,13 +57,14 @@ int scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
       entry.score = TT_MOVE_SCORE;
       std::swap(entry, list.entries[0]);
     } else if (!isQuiet(m)) {
-      entry.score =
-          (PieceValue[moveCaptured(m)] + PieceValue[movePromotion(m)]) * 10 + CAPTURE_SCORE - PieceValue[movePiece(m)];
+      entry.score = (PieceValue[moveCaptured(m)] + PieceValue[movePromotion(m)]) * CAPTURE_GAIN_WEIGHT + CAPTURE_SCORE -
+                    PieceValue[movePiece(m)];
     } else if (m == killer0 || m == killer1) {
       entry.score = KILLER_SCORE;
     } else {
       const int index = movePiece(m) * 64 + moveTo(m);
-      entry.score = wrapAdd(wrapAdd(wrapMul(butterfly[moveFrom(m)][moveTo(m)], 100), counter[index]), followUp[index]);
+      entry.score = wrapAdd(wrapAdd(wrapMul(butterfly[moveFrom(m)][moveTo(m)], BUTTERFLY_WEIGHT), counter[index]),
+                            followUp[index]);
     }
   }
   return noisy;
@@ -70,7 +84,12 @@ Move pickMove(MoveList& list, int i) {
 
 // After a quiet beta cut-off: the cut-off move gains and every quiet move
 // tried before it loses, in the butterfly and both continuation tables (from
-// ply 3 on); the killers of the ply are updated at every ply.
+// ply 3 on); the killers of the ply are updated at every ply. The bonus is
+// depth x depth; FOLLOW_UP_BONUS_CAP caps it after the counter-move update
+// and before the follow-up one, and the cap stays for the rest of the list.
+// So the first quiet move's butterfly and counter-move updates take the
+// bonus in full and every later update takes it capped: that order is part
+// of the rule, and moving the cap changes the search.
 void updateQuietHistories(Searcher& s, Move cutoff, int depth, int ply, const Move* quiets, int quietCount) {
   if (ply > 2) {
     const Color us = s.position.stm;
@@ -85,7 +104,7 @@ void updateQuietHistories(Searcher& s, Move cutoff, int depth, int ply, const Mo
       if (previous != MOVE_NONE)
         applyHistory(s.counterMoveHistory[s.movedPiece[ply - 1]][moveTo(previous)][movePiece(q)][moveTo(q)], delta,
                      magnitude);
-      bonus = std::min(bonus, 400);
+      bonus = std::min(bonus, FOLLOW_UP_BONUS_CAP);
       if (twoBack != MOVE_NONE)
         applyHistory(s.followUpHistory[s.movedPiece[ply - 2]][moveTo(twoBack)][movePiece(q)][moveTo(q)], delta, bonus);
     }
