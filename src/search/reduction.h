@@ -23,6 +23,10 @@ constexpr int LMR_KILLER_RELIEF = 1;  // plies less for a killer move
 constexpr int LMR_HISTORY_DIVISOR = 5000;
 constexpr int LMR_HISTORY_LIMIT = 2;
 
+// The Searcher's lmr table holds depths and move numbers below
+// LMR_TABLE_SIZE; deeper nodes and later moves read its last row and column.
+constexpr int LMR_TABLE_SIZE = 64;
+
 // The entry of the Searcher's lmr table for depth d and move number m, both
 // from 1.
 inline int32_t lmrEntry(int d, int m) {

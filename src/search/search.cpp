@@ -308,8 +308,8 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     } else {
       int r = 0;
       if (depth >= LMR_DEPTH && quiet && legalCount > (isRoot ? LMR_FULL_DEPTH_MOVES_ROOT : LMR_FULL_DEPTH_MOVES))
-        r = lateMoveReduction(s.lmr[std::min(depth, 63)][std::min(legalCount, 63)], pvNode,
-                              m == s.killers[ply][0] || m == s.killers[ply][1],
+        r = lateMoveReduction(s.lmr[std::min(depth, LMR_TABLE_SIZE - 1)][std::min(legalCount, LMR_TABLE_SIZE - 1)],
+                              pvNode, m == s.killers[ply][0] || m == s.killers[ply][1],
                               sumWrapped(butterfly, counter, followUp), newDepth);
       v = -search(s, -alpha - 1, -alpha, newDepth - r, ply + 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);
       if (v > alpha && r > 0) v = -search(s, -alpha - 1, -alpha, newDepth, ply + 1, AFTER_MOVE, BELOW_ROOT, MOVE_NONE);

@@ -54,8 +54,8 @@ Searcher::Searcher() {
   // Late-move reductions grow with the logarithms of depth and move number;
   // row 0 and column 0 stay 0.
   std::memset(lmr, 0, sizeof lmr);
-  for (int d = 1; d < 64; ++d)
-    for (int m = 1; m < 64; ++m) lmr[d][m] = lmrEntry(d, m);
+  for (int d = 1; d < LMR_TABLE_SIZE; ++d)
+    for (int m = 1; m < LMR_TABLE_SIZE; ++m) lmr[d][m] = lmrEntry(d, m);
 }
 
 Searcher::~Searcher() {

@@ -10,6 +10,7 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/limits.h"
+#include "search/reduction.h"
 #include "search/strength.h"
 #include "search/thread.h"
 #include "tablebase/tablebase.h"
@@ -103,7 +104,7 @@ struct Searcher {
   int32_t evalStack[STACK_SIZE];
   int32_t counterMoveHistory[PIECE_CODES][64][PIECE_CODES][64];
   int32_t followUpHistory[PIECE_CODES][64][PIECE_CODES][64];
-  int32_t lmr[64][64];
+  int32_t lmr[LMR_TABLE_SIZE][LMR_TABLE_SIZE];
 
   SearchLimits limits;
 
