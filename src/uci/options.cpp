@@ -174,6 +174,13 @@ void uciCommand() {
   printLine("uciok");
 }
 
+std::vector<FieldOption> fieldOptions() {
+  std::vector<FieldOption> fields;
+  for (const EngineOption& o : Options)
+    if (o.field) fields.push_back({o.name, o.defaultValue, o.min, o.max, o.field});
+  return fields;
+}
+
 void setoptionCommand(Searcher& main, const std::string& line) {
   const char* invalid = "Fatal error: invalid parameters for setoption command";
   const std::vector<Word> words = wordsOf(line);

@@ -183,20 +183,22 @@ TEST(Setoption, ValuesReachTheSearcherAndTheTable) {
 // The values a helper's search reads reach every helper, whether the
 // helpers were there before the option or come after it.
 TEST(Setoption, ValuesReachEveryHelper) {
+  // Every option that sets a Searcher field, from the option table itself:
+  // a new one is checked here as soon as it has its row. Each takes a value
+  // other than its default.
+  const std::vector<FieldOption> options = fieldOptions();
+  ASSERT_FALSE(options.empty());
+  auto valueOf = [](const FieldOption& o) { return o.max != o.defaultValue ? o.max : o.min; };
   auto main = std::make_unique<Searcher>();
   setoption(*main, "setoption name Threads value 3");
-  setoption(*main, "setoption name Skill Level value 7");
-  setoption(*main, "setoption name MultiPV value 3");
-  setoption(*main, "setoption name SyzygyProbeDepth value 9");
-  setoption(*main, "setoption name SyzygyProbeLimit value 4");
+  for (const FieldOption& o : options)
+    setoption(*main, "setoption name " + std::string(o.name) + " value " + std::to_string(valueOf(o)));
   setoption(*main, "setoption name Threads value 5");
   ASSERT_EQ(main->helperCount, 4u);
-  for (uint32_t i = 0; i < main->helperCount; ++i) {
-    const Searcher& helper = main->helpers[i];
-    EXPECT_EQ(helper.skillLevel, 7) << "helper " << i;
-    EXPECT_EQ(helper.multiPv, 3) << "helper " << i;
-    EXPECT_EQ(helper.tbProbeDepth, 9) << "helper " << i;
-    EXPECT_EQ(helper.tbProbeLimit, 4) << "helper " << i;
+  for (const FieldOption& o : options) {
+    EXPECT_EQ((*main).*o.field, valueOf(o)) << o.name;
+    for (uint32_t i = 0; i < main->helperCount; ++i)
+      EXPECT_EQ(main->helpers[i].*o.field, valueOf(o)) << o.name << ", helper " << i;
   }
   setoption(*main, "setoption name Threads value 1");
 }
