@@ -6,6 +6,7 @@
 #include "board/tokens.h"
 #include "search/control.h"
 #include "search/searcher.h"
+#include "uci/position_command.h"
 
 // Counts leaves with the search's own generators and makeMove as the legality
 // filter, so the count checks exactly the code the search runs.
@@ -43,6 +44,7 @@ void perftCommand(Searcher& main, const std::vector<std::string>& tokens) {
     printLine("Fatal error: invalid parameters for perft command");
     return;
   }
+  if (refusedPosition(main, "count")) return;
   // The count runs on the search thread, so the loop still reads the
   // commands that end it.
   startJob(main, waitUntilIdle(main), [&main, depth] {

@@ -7,7 +7,6 @@
 #include "board/position.h"
 #include "search/control.h"
 #include "search/searcher.h"
-#include "uci/search_commands.h"
 
 namespace {
 
@@ -20,6 +19,11 @@ bool forEachPosition(Searcher& main, Action action) {
 }
 
 }  // namespace
+
+bool refusedPosition(const Searcher& main, const std::string& what) {
+  if (main.positionRefused) printLine("info string No position to " + what + ": the last position command was refused");
+  return main.positionRefused;
+}
 
 bool applyMoveToAllPositions(Searcher& main, Move m) {
   return forEachPosition(main, [m](Position& pos) { return makeMove(pos, m); });

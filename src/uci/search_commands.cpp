@@ -11,6 +11,7 @@
 #include "search/searcher.h"
 #include "search/strength.h"
 #include "search/tt.h"
+#include "uci/position_command.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
     printLine("Fatal error: invalid parameters for go command");
     return;
   }
-  if (main.positionRefused) {
-    printLine("info string No position to search: the last position command was refused");
+  if (refusedPosition(main, "search")) {
     printLine("bestmove 0000");
     return;
   }

@@ -165,33 +165,29 @@ TEST_F(PositionCommandTest, LongMoveListStaysWithinTheHistory) {
   expectEverywhere(AfterE4);
 }
 
-// The same commands through the program: the answers show the position. A
-// bad FEN is reported once, however many helpers there are.
-TEST(PositionCommandProtocol, BadFenIsReportedAndTheOldPositionKept) {
+// The same commands through the program: a bad FEN is reported once,
+// however many helpers there are.
+TEST(PositionCommandProtocol, BadFenIsReportedOnce) {
   EngineProcess engine;
   engine.readLine();
   engine.send(
       "setoption name Threads value 3\nposition startpos moves e2e4\nposition fen not/a/fen moves e7e5\nisready\n");
   EXPECT_EQ(engine.readUntil("readyok"), (std::vector<std::string>{"Invalid fen not/a/fen", "readyok"}));
-  engine.send("perft 1\n");
-  auto lines = engine.readUntil("Nodes searched");
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Nodes searched: 20");
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "");
 }
 
 // After a refused position command the engine has no position of the
 // GUI's game: every go answers the null move with one line that says why,
-// until a position command is accepted. A move list that stops early is no
-// refusal: its moves up to there are played.
-TEST(PositionCommandProtocol, GoAfterARefusedPositionAnswersNoMove) {
+// and perft and eval say the same in their words, until a position command
+// is accepted. A move list that stops early is no refusal: its moves up to
+// there are played.
+TEST(PositionCommandProtocol, CommandsAfterARefusedPositionHaveNone) {
   EngineProcess engine;
   engine.readLine();
-  const std::vector<std::string> noMove = {"info string No position to search: the last position command was refused",
-                                           "bestmove 0000"};
+  const std::string refusal = ": the last position command was refused";
+  const std::vector<std::string> noMove = {"info string No position to search" + refusal, "bestmove 0000"};
   for (const char* refused :
-       {"position fen not/a/fen", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", "position", "position bogus moves e2e4"}) {
+       {"position fen not/a/fen", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+        "position fen r3k2r/8/8/8/8/8/8/R3K2R w Bb - 0 1", "position", "position bogus moves e2e4"}) {
     SCOPED_TRACE(refused);
     engine.send(std::string("position startpos moves e2e4\n") + refused + "\nisready\n");
     engine.readUntil("readyok");
@@ -199,6 +195,10 @@ TEST(PositionCommandProtocol, GoAfterARefusedPositionAnswersNoMove) {
       engine.send(std::string(go) + "\n");
       EXPECT_EQ(engine.readUntil("bestmove"), noMove) << go;
     }
+    engine.send("perft 1\neval\nisready\n");
+    EXPECT_EQ(engine.readUntil("readyok"),
+              (std::vector<std::string>{"info string No position to count" + refusal,
+                                        "info string No position to evaluate" + refusal, "readyok"}));
     engine.send("position startpos moves e2e4 e7e5 e2e4\ngo depth 1\n");
     auto lines = engine.readUntil("bestmove");
     ASSERT_FALSE(lines.empty());
