@@ -22,8 +22,8 @@ trap 'rm -rf "$work"' EXIT
 trap '' PIPE
 
 # Runs the program on the model: perft 3 of the start position, then quit
-# once the count has printed its total (a command sent during a count would
-# end it). Sets output and status.
+# once the count has printed its total (quit ends a count). Sets output and
+# status.
 run() {
   rm -f "$work/input"
   mkfifo "$work/input"

@@ -71,9 +71,8 @@ expected=$(awk -F' ;D' -v max="$max_leaves" '!/^#/ && NF == 2 { split($2, c, " "
   if (max == 0 || c[2] <= max) print "Nodes searched: " c[2] }' "$table" "$table960")
 
 # The total line of every count, one engine session for a whole table, after
-# the setup line when there is one. A count runs like a search, and any
-# command sent during it would end it, so each position is sent once the
-# count before it has printed its total.
+# the setup line when there is one; each position is sent once the count
+# before it has printed its total.
 count_table() {
   local rows=$2 setup=${3:-} position perft answer
   coproc engine { timeout 600 $(runner "$1"); }

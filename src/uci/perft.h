@@ -15,7 +15,8 @@ struct Searcher;
 uint64_t perft(Position& pos, int depth, const std::atomic<uint8_t>* flags = nullptr);
 // "perft D" on the search thread, so the command loop goes on reading: one
 // "MOVE: COUNT" line per legal move in generation order, an empty line, then
-// "Nodes searched: TOTAL". Like a search, it ends on stop, on quit and before
-// any command that needs the search thread, with "info string perft stopped"
-// instead of the rest.
+// "Nodes searched: TOTAL". Only stop and quit end it, with "info string
+// perft stopped" instead of the rest; the command loop holds every other
+// command until the count is printed. After a refused position command it
+// counts nothing and says so.
 void perftCommand(Searcher& main, const std::vector<std::string>& tokens);

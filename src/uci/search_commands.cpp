@@ -41,8 +41,8 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
     return;
   }
   // A timed search still running keeps the Searcher until it has answered;
-  // only then may its position and limits be read. A job (perft) is ended
-  // first, as by every command that needs the search thread.
+  // only then may its position and limits be read. A job (the tuning) is
+  // ended first, as by every command that needs the search thread.
   auto idle = jobRunning(main) ? waitUntilIdle(main) : waitForSearchEnd(main);
   if (!parseGoLimits(goLimits, tokens, main.position.stm == WHITE, main.moveOverhead)) {
     printLine("Fatal error: invalid parameters for go command");

@@ -197,7 +197,7 @@ TEST(CommandLoop, RunsCommandsFromAStream) {
       {"position startpos moves e2e4 e7e5\r\nperft 1\r\nisready\r\nquit\r\nperft 1\n", "readyok", 0},
       {"position startpos\ngo infinite\n", "", 0},
       {"position startpos\ngo infinite\nisready\nbogus\n", "readyok", 0},
-      {"go ponder wtime 1000 btime 1000\nsetoption name Threads value 3\ngo infinite\nquit\n", "", 1},
+      {"go ponder wtime 1000 btime 1000\nsetoption name Threads value 3\nstop\ngo infinite\nquit\n", "", 1},
       {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nquit\n", "", 0},
   };
   for (const Case& c : cases) {

@@ -228,6 +228,38 @@ TEST_F(SearchCommands, GoDuringAnInfiniteSearchIsRefusedAndTheSearchGoesOn) {
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
+// A setoption during a search that ends only on stop or ponderhit brings no
+// answer: it is held, stop and ponderhit are still read, and it applies to
+// the searches after that one.
+TEST_F(SearchCommands, SetoptionDuringAnalysisOrPonderingWaitsForTheSearchEnd) {
+  struct Case {
+    const char* go;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"go infinite", "stop"},
+      {"go ponder wtime 10000 btime 10000", "ponderhit"},
+      {"go ponder wtime 10000 btime 10000", "stop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.go) + ", then " + c.end);
+    engine.send(std::string("setoption name MultiPV value 1\nposition startpos\n") + c.go + "\n");
+    engine.readUntil("info depth 2 ");
+    engine.send("setoption name MultiPV value 2\nisready\n");
+    EXPECT_EQ(countStarting(engine.readUntil("readyok"), "bestmove"), 0);
+    engine.send(std::string(c.end) + "\n");
+    auto lines = engine.readUntil("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+    engine.send("go depth 4\n");
+    lines = engine.readUntil("bestmove");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return startsWith(l, "info depth 4 ") && field(l, "multipv") == 2;
+    }));
+  }
+  EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
+}
+
 TEST_F(SearchCommands, GoDuringATimedSearchWaitsForIt) {
   engine.send("position startpos\ngo depth 9\ngo depth 1\n");
   auto first = engine.readUntil("bestmove");
@@ -256,10 +288,11 @@ TEST_F(SearchCommands, CommandsThatNeedTheSearchIdleStopItFirst) {
   }
 }
 
-// A perft runs on the search thread like a search, and the loop goes on
-// reading: isready answers after its count, stop and quit end it, and every
-// command that needs the search thread ends it first. perft 9 runs for hours.
-TEST_F(SearchCommands, PerftRunsLikeASearch) {
+// A perft runs on the search thread, and the loop goes on reading: isready
+// answers after its count, and only stop and quit end it; every other
+// command, and the end of input, waits for the count, so a script's batch
+// of commands gets every one. perft 9 runs for hours.
+TEST_F(SearchCommands, PerftEndsOnlyOnStopOrQuit) {
   engine.send("position startpos\nperft 3\nisready\n");
   auto lines = engine.readUntil("readyok");
   ASSERT_GE(lines.size(), 2u);
@@ -282,17 +315,19 @@ TEST_F(SearchCommands, PerftRunsLikeASearch) {
   const Case cases[] = {
       {"go depth 1", "bestmove "},
       {"position startpos moves e2e4\nperft 1", "Nodes searched: 20"},  // counted after e2e4
-      {"perft 2", "Nodes searched: 400"},                               // a new count ends the old
+      {"perft 2", "Nodes searched: 400"},
       {"setoption name Hash value 1\nisready", "readyok"},
       {"ucinewgame\nisready", "readyok"},
       {"eval", "eval: "},
+      {"uci", "uciok"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    engine.send(std::string("position startpos\nperft 9\n") + c.command + "\n");
-    lines = engine.readUntil(c.answer, 3000);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines.front(), "info string perft stopped");
+    engine.send(std::string("position startpos\nperft 4\n") + c.command + "\n");
+    lines = engine.readUntil(c.answer);
+    ASSERT_GE(lines.size(), 23u);
+    EXPECT_EQ(lines[21], "Nodes searched: 197281");
+    EXPECT_EQ(countStarting(lines, "info string"), 0);
   }
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 
@@ -300,6 +335,15 @@ TEST_F(SearchCommands, PerftRunsLikeASearch) {
   pause(200);
   engine.send("quit\n");
   EXPECT_EQ(engine.wait(3000), 0);
+
+  EngineProcess script;
+  script.readLine();
+  script.send("position startpos\nperft 4\n");
+  script.closeInput();
+  lines = script.readAll();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Nodes searched: 197281");
+  EXPECT_EQ(script.wait(), 0);
 }
 
 // searchmoves restricts the root, for the main search and its helpers: every
