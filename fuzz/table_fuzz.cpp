@@ -1,5 +1,6 @@
 // Syzygy table files: the first byte picks a material, the second the kind
-// of table, the rest is the file, padded to a size the prober takes. The
+// of table and whether the file is large, the rest is the file, padded with
+// zeros to a size the prober takes, beyond 1 MiB for a large one. The
 // check must say the same as the engine, which loads a file it accepts and
 // leaves out one it refuses; then positions of the material are probed,
 // and every answer must be a result or a legal move, without a crash. A
@@ -37,6 +38,9 @@ constexpr size_t MATERIAL_COUNT = sizeof(Materials) / sizeof(Materials[0]);
 constexpr int POSITIONS_PROBED = 12;
 constexpr uint64_t SIZE_STEP = 64;
 constexpr uint64_t SIZE_REST = 16;
+// A large file: as far beyond 1 MiB as a real table of five pieces, whose
+// offsets may point anywhere in the file.
+constexpr uint64_t LARGE_SIZE = (uint64_t(1) << 20) + SIZE_STEP * 4 + SIZE_REST;
 
 int pieceCode(char letter) {
   const char* found = std::strchr("PNBRQK", letter & ~0x20);
@@ -130,12 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const Material& m = Materials[data[0] % MATERIAL_COUNT];
   const bool wdl = (data[1] & 1) == 0;
+  const bool large = (data[1] & 2) != 0;
   std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
   file.resize(file.size() <= SIZE_REST ? SIZE_STEP + SIZE_REST
                                        : (file.size() - SIZE_REST + SIZE_STEP - 1) / SIZE_STEP * SIZE_STEP + SIZE_REST,
               '\0');
+  if (large && file.size() < LARGE_SIZE) file.resize(LARGE_SIZE, '\0');
   const bool accepted = tableFileReadable(m.name, wdl ? TableKind::WinDrawLoss : TableKind::DistanceToZero,
-                                          reinterpret_cast<const uint8_t*>(file.data()), file.size(), file.size());
+                                          reinterpret_cast<const uint8_t*>(file.data()), file.size());
 
   const std::filesystem::path& directory = tableDirectory();
   std::filesystem::create_directories(directory);

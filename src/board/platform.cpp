@@ -13,10 +13,9 @@
 #include <malloc.h>
 #include <windows.h>
 #else
-#include <unistd.h>
-#endif
-#if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #if defined(_WIN32)
@@ -136,6 +135,52 @@ void releaseAligned(void* block) {
 #else
   std::free(block);
 #endif
+}
+
+MappedFile mapFile(const std::filesystem::path& path) {
+  MappedFile mapped;
+#if defined(_WIN32)
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return mapped;
+  LARGE_INTEGER size;
+  HANDLE mapping = nullptr;
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0)
+    mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  CloseHandle(file);
+  if (!mapping) return mapped;
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (!view) {
+    CloseHandle(mapping);
+    return mapped;
+  }
+  mapped.data = static_cast<const uint8_t*>(view);
+  mapped.size = uint64_t(size.QuadPart);
+  mapped.mapping = mapping;
+#else
+  const int file = open(path.c_str(), O_RDONLY);
+  if (file < 0) return mapped;
+  struct stat status;
+  void* view = MAP_FAILED;
+  if (fstat(file, &status) == 0 && status.st_size > 0)
+    view = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_SHARED, file, 0);
+  close(file);
+  if (view == MAP_FAILED) return mapped;
+  mapped.data = static_cast<const uint8_t*>(view);
+  mapped.size = uint64_t(status.st_size);
+#endif
+  return mapped;
+}
+
+void unmapFile(MappedFile& file) {
+  if (!file.data) return;
+#if defined(_WIN32)
+  UnmapViewOfFile(file.data);
+  CloseHandle(file.mapping);
+#else
+  munmap(const_cast<uint8_t*>(file.data), size_t(file.size));
+#endif
+  file = MappedFile();
 }
 
 uint64_t freeMemoryBytes() {

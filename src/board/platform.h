@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -54,6 +55,18 @@ void* allocateAligned(size_t bytes, size_t alignment);
 void* allocateTable(size_t bytes, size_t alignment);
 // Releases a block of allocateAligned or allocateTable; nullptr is ignored.
 void releaseAligned(void* block);
+
+// A file mapped read-only into memory, as the Syzygy prober reads its
+// tables: pages are read from the disk only when touched. data is nullptr
+// when the file is empty or cannot be opened or mapped.
+struct MappedFile {
+  const uint8_t* data = nullptr;
+  uint64_t size = 0;
+  void* mapping = nullptr;  // the system's handle of the mapping, where it has one
+};
+MappedFile mapFile(const std::filesystem::path& path);
+// Unmaps a file of mapFile; an empty one is ignored.
+void unmapFile(MappedFile& file);
 
 // The physical memory the system could still give without swapping, in
 // bytes, or UNKNOWN_MEMORY where it does not say. Linux grants blocks

@@ -102,7 +102,7 @@ bool parseMaterial(const std::string& name, Material& m) {
 
 struct Bytes {
   const uint8_t* data;
-  size_t size;
+  uint64_t size;
 
   bool has(uint64_t at, uint64_t n) const { return at <= size && n <= size - at; }
   unsigned u8(uint64_t at) const { return data[at]; }
@@ -394,7 +394,7 @@ bool contentsReadable(const Bytes& b, const Pairs& p) {
 
 // The maps of a distance table's values, one per result, after the headers:
 // every entry the prober can read must be in the file.
-bool readDistanceMaps(const Bytes& b, uint64_t& at, const std::vector<Pairs>& tables, uint64_t fileSize) {
+bool readDistanceMaps(const Bytes& b, uint64_t& at, const std::vector<Pairs>& tables) {
   const uint64_t mapAt = at;
   for (const Pairs& p : tables) {
     if (!(p.flags & DTZ_MAPPED)) continue;
@@ -405,23 +405,21 @@ bool readDistanceMaps(const Bytes& b, uint64_t& at, const std::vector<Pairs>& ta
       // The prober keeps the map's place in 16 bits and reads it in entries.
       const uint64_t index = uint16_t(at + 1 - mapAt);
       const uint64_t lastByte = wide ? mapAt + 2 * (index + p.largestValue) + 1 : mapAt + index + p.largestValue;
-      if (lastByte >= fileSize) return false;
+      if (lastByte >= b.size) return false;
       at += wide ? 2 + 2 * uint64_t(b.le16(at)) : 1 + uint64_t(b.u8(at));
     }
   }
   at += at & 1;
-  return at <= fileSize;
+  return at <= b.size;
 }
 
 }  // namespace
 
-bool tableFileReadable(const std::string& material, TableKind kind, const uint8_t* bytes, size_t available,
-                       uint64_t fileSize) {
+bool tableFileReadable(const std::string& material, TableKind kind, const uint8_t* bytes, uint64_t fileSize) {
   Material m;
   if (!parseMaterial(material, m)) return false;
-  if (fileSize <= TABLE_SIZE_REST || fileSize % TABLE_SIZE_STEP != TABLE_SIZE_REST || available > fileSize)
-    return false;
-  const Bytes b{bytes, available};
+  if (fileSize <= TABLE_SIZE_REST || fileSize % TABLE_SIZE_STEP != TABLE_SIZE_REST) return false;
+  const Bytes b{bytes, fileSize};
   const bool wdl = kind == TableKind::WinDrawLoss;
   if (!b.has(0, 5) || b.le32(0) != (wdl ? WDL_MAGIC : DTZ_MAGIC)) return false;
   // A win/draw/loss file holds a table for each side to move, except that
@@ -447,7 +445,7 @@ bool tableFileReadable(const std::string& material, TableKind kind, const uint8_
 
   for (Pairs& p : tables)
     if (!readPairs(kind, b, at, p)) return false;
-  if (!wdl && !readDistanceMaps(b, at, tables, fileSize)) return false;
+  if (!wdl && !readDistanceMaps(b, at, tables)) return false;
 
   // The index tables, the size tables and the blocks follow, in the order
   // of the tables, each part inside the file.
@@ -467,6 +465,5 @@ bool tableFileReadable(const std::string& material, TableKind kind, const uint8_
     if (!p.constant) at += uint64_t(p.realBlocks) << p.blockBits;
     if (at > fileSize) return false;
   }
-  if (available < fileSize) return true;
   return std::all_of(tables.begin(), tables.end(), [&](const Pairs& p) { return contentsReadable(b, p); });
 }

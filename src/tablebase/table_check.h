@@ -13,18 +13,11 @@
 
 enum class TableKind { WinDrawLoss, DistanceToZero };
 
-// Files up to this size are read whole, and then the tables that lead to
-// the compressed blocks and the blocks themselves are checked as well: every
-// probe stays inside the file. Of larger files only the header is read and
-// checked, with the extent of each part against the file's size: the first
-// TABLE_HEADER_READ bytes, which hold the header of every real table, or
-// the first TABLE_CONTENT_CHECK_LIMIT bytes when the header runs past them.
-constexpr uint64_t TABLE_CONTENT_CHECK_LIMIT = uint64_t(1) << 20;
-constexpr uint64_t TABLE_HEADER_READ = uint64_t(1) << 16;
-
 // Whether a table file of the given kind whose name without its suffix is
-// material ("KRvKP") can be opened by the prober. bytes holds the first
-// available bytes of the file, which has fileSize bytes in all; the whole
-// file is checked when available == fileSize.
-bool tableFileReadable(const std::string& material, TableKind kind, const uint8_t* bytes, size_t available,
-                       uint64_t fileSize);
+// material ("KRvKP") can be opened by the prober; bytes holds the whole file.
+// Every file is checked the same way, whatever its size: the headers, the
+// tables that lead to the compressed blocks and the blocks the prober could
+// decode past the end of the file, so that every probe stays inside it. The
+// check reads the headers, the index and size tables and the last blocks,
+// a small share of a large table, and none of the other blocks.
+bool tableFileReadable(const std::string& material, TableKind kind, const uint8_t* bytes, uint64_t size);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
@@ -45,23 +44,13 @@ std::vector<std::string> pathDirectories(const std::string& path) {
   return directories;
 }
 
-// Whether the prober can open the table file, read as far as the check
-// needs: whole up to its limit, else the header's share of the file.
+// Whether the prober can open the table file: the check reads it mapped, as
+// the prober does, so of a large table only the parts it checks are read.
 bool soundTable(const std::filesystem::path& file, TableKind kind) {
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) return false;
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes;
-  for (uintmax_t read : {TABLE_HEADER_READ, TABLE_CONTENT_CHECK_LIMIT}) {
-    if (size <= TABLE_CONTENT_CHECK_LIMIT) read = size;
-    if (read <= bytes.size()) break;
-    const size_t had = bytes.size();
-    bytes.resize(size_t(read));
-    if (!in.read(reinterpret_cast<char*>(bytes.data() + had), std::streamsize(bytes.size() - had))) return false;
-    if (tableFileReadable(file.stem().string(), kind, bytes.data(), bytes.size(), size)) return true;
-  }
-  return false;
+  MappedFile mapped = mapFile(file);
+  const bool sound = mapped.data && tableFileReadable(file.stem().string(), kind, mapped.data, mapped.size);
+  unmapFile(mapped);
+  return sound;
 }
 
 struct TableFiles {

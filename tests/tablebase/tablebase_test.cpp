@@ -348,28 +348,48 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableTable{"noise", "KPvK.rtbw", "KPvK.rtbw", "8/4P3/8/4K3/8/8/8/k7 w - - 0 1"}),
     [](const ::testing::TestParamInfo<UnreadableTable>& info) { return std::string(info.param.name); });
 
-// A file above the check's content limit is read and checked by its header
-// alone: a sound one loads and answers, one whose header does not fit its
-// name is left out. Zeros after the last part keep a table sound.
-TEST_F(TablebaseTest, LargeTablesAreCheckedByTheirHeader) {
+// Files above 1 MiB are checked whole like any other: a sound one loads and
+// answers, and one whose header does not fit its name or whose index points
+// past its blocks is left out, and its probes give no answer instead of a
+// crash in the prober. Zeros after the last part keep a table sound.
+TEST_F(TablebaseTest, LargeTablesAreCheckedWhole) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("tavrik-large-tables-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::pair<const char*, const char*> files[] = {{"KRvK.rtbw", "KRvK.rtbw"}, {"KQvK.rtbw", "KNvK.rtbw"}};
-  for (const auto& [from, to] : files) {
-    std::ifstream in(syzygyDir() + "/" + from, std::ios::binary);
+  constexpr size_t LARGE_SIZE = 1048848;  // above 1 MiB, a size the prober takes
+  struct File {
+    const char* from;
+    const char* to;
+    int damagedByte;  // set to 0xff; -1 for none
+  };
+  const File files[] = {
+      {"KQvK.rtbw", "KQvK.rtbw", -1}, {"KQvK.rtbz", "KQvK.rtbz", -1},
+      {"KRvK.rtbw", "KRvK.rtbw", 66},  // the block of the index's one entry
+      {"KRvK.rtbz", "KRvK.rtbz", -1}, {"KQvK.rtbw", "KNvK.rtbw", -1},
+  };
+  for (const File& f : files) {
+    std::ifstream in(syzygyDir() + "/" + f.from, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
-    bytes.resize(bytes.size() + TABLE_CONTENT_CHECK_LIMIT, '\0');
-    std::ofstream(dir / to, std::ios::binary) << bytes;
+    if (f.damagedByte >= 0) bytes[size_t(f.damagedByte)] = char(0xff);
+    if (std::string(f.to).ends_with(".rtbw")) bytes.resize(LARGE_SIZE, '\0');
+    std::ofstream(dir / f.to, std::ios::binary) << bytes;
   }
 
   tbInit("");
   ::testing::internal::CaptureStdout();
   tbInit(dir.string());
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "info string Syzygy table " + (dir / "KNvK.rtbw").string() + " is damaged or truncated and left out\n");
-  EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), 2);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  for (const char* left : {"KNvK.rtbw", "KRvK.rtbw"})
+    EXPECT_NE(
+        said.find("info string Syzygy table " + (dir / left).string() + " is damaged or truncated and left out\n"),
+        std::string::npos)
+        << left << " in: " << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  EXPECT_EQ(tbProbeWdl(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), 2);
+  EXPECT_NE(tbProbeRoot(at("4k3/8/8/8/8/8/8/3QK3 w - - 0 1")), MOVE_NONE);
+  EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), TB_FAILED);
+  EXPECT_EQ(tbProbeRoot(at("8/8/8/4k3/8/8/8/R3K3 w - - 0 1")), MOVE_NONE);
   EXPECT_EQ(tbProbeWdl(at("8/8/8/4k3/8/8/8/N3K3 w - - 0 1")), TB_FAILED);
 
   tbInit(syzygyDir());
