@@ -120,7 +120,7 @@ struct ProbeRecord {
 
 Bitboard bothColours(const Position& pos, Piece type) { return pos.pieceBB[type | WHITE] | pos.pieceBB[type | BLACK]; }
 
-ProbeRecord makeRecord(const Position& pos, bool withEp) {
+ProbeRecord makeRecord(const Position& pos) {
   ProbeRecord r;
   r.white = pos.colourBB[WHITE];
   r.black = pos.colourBB[BLACK];
@@ -130,7 +130,7 @@ ProbeRecord makeRecord(const Position& pos, bool withEp) {
   r.bishops = bothColours(pos, BISHOP);
   r.knights = bothColours(pos, KNIGHT);
   r.pawns = bothColours(pos, PAWN);
-  r.ep = (withEp && pos.epSquare != NO_SQUARE) ? unsigned(63 - pos.epSquare) : 0;
+  r.ep = pos.epSquare != NO_SQUARE ? unsigned(63 - pos.epSquare) : 0;
   r.whiteToMove = pos.stm == WHITE;
   return r;
 }
@@ -197,7 +197,7 @@ int tbLargest() { return LoadedLargest.load(std::memory_order_relaxed); }
 
 int tbProbeWdl(const Position& pos) {
   if (!covered(pos)) return TB_FAILED;
-  ProbeRecord r = makeRecord(pos, true);
+  ProbeRecord r = makeRecord(pos);
   unsigned result;
   {
     std::lock_guard<std::mutex> guard(ProbeLock);
@@ -211,14 +211,16 @@ int tbProbeWdl(const Position& pos) {
 namespace {
 
 // The prober's root probe with the real fifty-move counter, held to the 8
-// bits the record has, and no en-passant square, so an en-passant capture
-// cannot come back. results, when given, receives one result per legal move.
+// bits the record has, and the en-passant square: without it the prober
+// would judge the position as if the capture could not be made, and a
+// result that only the capture keeps would be lost. results, when given,
+// receives one result per legal move.
 unsigned probeRoot(const Position& pos, unsigned* results) {
   if (!covered(pos)) return TB_RESULT_FAILED;
-  ProbeRecord r = makeRecord(pos, false);
+  ProbeRecord r = makeRecord(pos);
   unsigned rule50 = unsigned(std::clamp(pos.fifty, 0, 255));
   std::lock_guard<std::mutex> guard(ProbeLock);
-  return tb_probe_root(r.white, r.black, r.kings, r.queens, r.rooks, r.bishops, r.knights, r.pawns, rule50, 0, 0,
+  return tb_probe_root(r.white, r.black, r.kings, r.queens, r.rooks, r.bishops, r.knights, r.pawns, rule50, 0, r.ep,
                        r.whiteToMove, results);
 }
 
@@ -226,8 +228,9 @@ bool gaveNoMove(unsigned result) {
   return result == TB_RESULT_FAILED || result == TB_RESULT_CHECKMATE || result == TB_RESULT_STALEMATE;
 }
 
-// The engine's move word for the move of a root result; MOVE_NONE for a
-// promotion code the engine does not know.
+// The engine's move word for the move of a root result, an en-passant
+// capture taking the pawn beside the square; MOVE_NONE for a promotion code
+// the engine does not know.
 Move moveOf(const Position& pos, unsigned result) {
   static constexpr Piece PromotionType[5] = {NO_PIECE, QUEEN, ROOK, BISHOP, KNIGHT};
   unsigned promotes = TB_GET_PROMOTES(result);
@@ -235,7 +238,8 @@ Move moveOf(const Position& pos, unsigned result) {
   Square from = 63 - Square(TB_GET_FROM(result));
   Square to = 63 - Square(TB_GET_TO(result));
   Piece promotion = promotes ? (PromotionType[promotes] | pos.stm) : NO_PIECE;
-  return makeMoveWord(from, to, promotion, pos.board[to], pos.board[from]);
+  const Piece captured = TB_GET_EP(result) ? PAWN | (pos.stm ^ 1) : pos.board[to];
+  return makeMoveWord(from, to, promotion, captured, pos.board[from]);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ void tbInit(const std::string& path);
 int tbLargest();
 // Win/draw/loss for the side to move, fifty-move counter taken as 0.
 int tbProbeWdl(const Position& pos);
-// The tablebase move at the root, from the real fifty-move counter and no
-// en-passant right, or MOVE_NONE when the tables give none (also checkmate and
-// stalemate). The caller matches it against its own generated moves.
+// The tablebase move at the root, from the real fifty-move counter and the
+// en-passant right, or MOVE_NONE when the tables give none (also checkmate
+// and stalemate). The caller matches it against its own generated moves.
 Move tbProbeRoot(const Position& pos);
 // The root moves that keep the best result the tables give for the
 // position, read as tbProbeRoot reads it, into moves (room for MAX_MOVES);

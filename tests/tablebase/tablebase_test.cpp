@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -141,6 +142,96 @@ TEST_F(TablebaseTest, RootMoveIsGeneratedAndKeepsTheResult) {
     ASSERT_TRUE(makeMove(p, m)) << moveToUci(m);
     EXPECT_EQ(-tbProbeWdl(p), before) << moveToUci(m);
   }
+}
+
+// The FEN placement of a board given as rows from the eighth rank down, a
+// blank for an empty square.
+std::string placement(const std::string (&rows)[8]) {
+  std::string fen;
+  for (int row = 0; row < 8; ++row) {
+    int empty = 0;
+    for (char square : rows[row]) {
+      if (square == ' ') {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += square;
+    }
+    if (empty) fen += char('0' + empty);
+    if (row < 7) fen += '/';
+  }
+  return fen;
+}
+
+// Positions just after a double pawn step that a pawn beside it may take en
+// passant, with the kings on many squares, either side to move: the root
+// move and every move kept for keeping the result reach the best result of
+// any legal move, which the probe of each position after a move tells. In
+// some of them only the capture wins or saves the game.
+TEST_F(TablebaseTest, RootMovesSeeEnPassant) {
+  int positions = 0, onlyTheCapture = 0;
+  std::vector<std::string> wrong;
+  for (bool white : {true, false})
+    for (int file = 0; file < 8; ++file)
+      for (int other : {file - 1, file + 1}) {
+        if (other < 0 || other > 7) continue;
+        for (int kings = 0; kings < 64 * 64; kings += 37) {
+          std::string rows[8];
+          for (std::string& row : rows) row.assign(8, ' ');
+          const int pawnRow = white ? 3 : 4;  // the fifth rank of the side to move
+          rows[pawnRow][size_t(file)] = white ? 'P' : 'p';
+          rows[pawnRow][size_t(other)] = white ? 'p' : 'P';
+          char& ownKing = rows[kings / 512][size_t(kings / 64 % 8)];
+          char& theirKing = rows[kings % 64 / 8][size_t(kings % 8)];
+          if (ownKing != ' ' || theirKing != ' ' || &ownKing == &theirKing) continue;
+          ownKing = white ? 'K' : 'k';
+          theirKing = white ? 'k' : 'K';
+          const std::string fen =
+              placement(rows) + (white ? " w - " : " b - ") + char('a' + other) + (white ? "6" : "3") + " 0 1";
+          // Kings in check from the wrong side or side by side make no position.
+          ::testing::internal::CaptureStdout();
+          const bool legal = setFen(*pos, fen);
+          ::testing::internal::GetCapturedStdout();
+          if (!legal) continue;
+          Position& p = *pos;
+          MoveList list;
+          list.count = 0;
+          generateAll(p, list);
+          auto resultAfter = [&](Move m) {
+            if (!makeMove(p, m)) return TB_FAILED;
+            const int result = -tbProbeWdl(p);
+            unmakeMove(p);
+            return result;
+          };
+          int best = TB_FAILED, bestWithoutTheCapture = TB_FAILED;
+          for (uint64_t i = 0; i < list.count; ++i) {
+            const Move m = list.entries[i].move;
+            const int result = resultAfter(m);
+            if (result == TB_FAILED) continue;
+            best = std::max(best, result);
+            if (moveTo(m) != p.epSquare || typeOf(movePiece(m)) != PAWN)
+              bestWithoutTheCapture = std::max(bestWithoutTheCapture, result);
+          }
+          if (best == TB_FAILED) continue;  // checkmate or stalemate
+          ++positions;
+          onlyTheCapture += bestWithoutTheCapture < best;
+          std::vector<Move> moves(MAX_MOVES);
+          moves.resize(size_t(tbRootMovesKeepingResult(p, moves.data())));
+          if (moves.empty()) wrong.push_back(fen + " keeps no move");
+          moves.push_back(tbProbeRoot(p));
+          for (Move m : moves) {
+            bool generated = false;
+            for (uint64_t i = 0; i < list.count; ++i) generated |= list.entries[i].move == m;
+            if (!generated || resultAfter(m) != best) wrong.push_back(fen + " " + moveToUci(m));
+          }
+        }
+      }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong moves, the first: " << wrong.front();
+  // The sample holds positions of both kinds.
+  EXPECT_GT(positions, 1000);
+  EXPECT_GT(onlyTheCapture, 100);
 }
 
 TEST_F(TablebaseTest, RootPromotionIsToAPieceOfTheMover) {

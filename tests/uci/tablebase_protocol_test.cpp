@@ -136,6 +136,29 @@ TEST_F(TablebaseProtocol, TablebasePositionsAnswerAtOnceWithAMoveThatKeepsTheRes
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
+// Just after a double pawn step the tables' move may be the en-passant
+// capture: the answer keeps the result that the capture gives.
+TEST_F(TablebaseProtocol, TablebaseAnswerSeesEnPassant) {
+  struct Case {
+    const char* fen;
+    const char* moves;  // played after the FEN, "" for none
+  };
+  const Case cases[] = {
+      {"8/2p5/8/3P2k1/8/4K3/8/8 b - - 0 1", "c7c5"},  // only d5c6 wins
+      {"8/8/3k3K/2pP4/8/8/8/8 w - c6 0 1", ""},       // only d5c6 draws
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " moves " + c.moves);
+    const std::string moves = *c.moves ? std::string(" moves ") + c.moves : "";
+    std::vector<std::string> lines = search(c.fen + moves, "go wtime 10000 btime 10000");
+    auto pos = std::make_unique<Position>();
+    ASSERT_TRUE(setFen(*pos, c.fen));
+    if (*c.moves) play(*pos, c.moves);
+    EXPECT_EQ(bestmoveOf(lines.back()), "d5c6");
+    expectKeepsResult(*pos, bestmoveOf(lines.back()));
+  }
+}
+
 // The engine plays both sides from the start of a won ending: every move
 // keeps the result and the game ends in mate, promotion and all.
 TEST_F(TablebaseProtocol, TablebaseMovesWinTheGame) {
