@@ -68,6 +68,18 @@ class Engine:
         self.proc.wait(timeout=10)
 
 
+def ready_engine(path, threads):
+    """An engine process with the thread count and a 16 MB table, past
+    isready."""
+    engine = Engine(path)
+    engine.send(f"setoption name Threads value {threads}")
+    engine.send("setoption name Hash value 16")
+    engine.send("isready")
+    if engine.read_until("readyok") is None:
+        sys.exit("the engine did not answer isready")
+    return engine
+
+
 def legal_moves(checker, moves):
     checker.send("position startpos moves " + " ".join(moves) if moves else "position startpos")
     checker.send("perft 1")
@@ -103,12 +115,7 @@ def main():
 
     rng = random.Random(args.seed)
     checker = Engine(args.engine)
-    engine = Engine(args.engine)
-    engine.send(f"setoption name Threads value {args.threads}")
-    engine.send("setoption name Hash value 16")
-    engine.send("isready")
-    if engine.read_until("readyok") is None:
-        sys.exit("the engine did not answer isready")
+    engine = ready_engine(args.engine, args.threads)
 
     failures = 0
     rss = []
