@@ -194,6 +194,19 @@ inline bool rootMaySearch(const Searcher& s, Move m) {
 // from a finished search. Each helper gets a copy of the main search's
 // state when it starts and is halted on its own.
 //
+// The moves between the states, each one call below:
+//   go, benchmark       -> running, pondering or infinite   beginSearch
+//   helper wakes        -> the main search's state          beginHelperSearch
+//   ponderhit           pondering -> running                ponderhitNow
+//   stop, or a command that needs the search idle (position, ucinewgame...)
+//                       -> stopped                          stopNow
+//   quit                -> silent and stopped               silence, stopNow
+//   a limit is reached  -> halted                           haltNow
+//   hard time is up     -> halted, with every helper        haltWholeSearch
+//   the search ends     -> its helpers halted               haltHelpers
+//   job (perft, tune)   -> no state but stopped             beginJob
+// and the first iteration's hold: holdEndingForFirstIteration, releaseEnding.
+//
 // The clock: startTime is the go command's millisecond, from which info
 // lines count their time (searchMs); clockStart is the go's or the
 // ponderhit's, from which the time budgets of the limits count (clockMs).
