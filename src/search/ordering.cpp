@@ -70,16 +70,35 @@ int scoreMoves(Searcher& s, MoveList& list, Move ttMove, int ply) {
   return noisy;
 }
 
+// Exchanges a and b when exchange holds, without a branch: whether an entry
+// of a selection pass beats the one held is as good as random, and a
+// mispredicted branch costs more than these few operations.
+static void exchangeIf(bool exchange, MoveEntry& a, MoveEntry& b) {
+  const uint32_t mask = 0u - uint32_t(exchange);
+  const uint32_t moves = (a.move ^ b.move) & mask;
+  const int32_t scores = (a.score ^ b.score) & int32_t(mask);
+  a.move ^= moves;
+  b.move ^= moves;
+  a.score ^= scores;
+  b.score ^= scores;
+}
+
 // Selection step: the table move in slot 0 is taken without a pass; otherwise
 // the best-scored untried entry is swapped into slot i (ties keep the earlier
-// entry), so a node that cuts off early never sorts its whole list.
+// entry), so a node that cuts off early never sorts its whole list. The entry
+// bound for slot i is held in registers: each better entry changes places
+// with it there, and slot i is written once.
 Move pickMove(MoveList& list, int i) {
   MoveEntry* entries = list.entries;
   if (i == 0 && entries[0].score == TT_MOVE_SCORE) return entries[0].move;
+  MoveEntry held = entries[i];
   for (uint64_t j = uint64_t(i) + 1; j < list.count; ++j) {
-    if (entries[j].score > entries[i].score) std::swap(entries[i], entries[j]);
+    MoveEntry e = entries[j];
+    exchangeIf(e.score > held.score, held, e);
+    entries[j] = e;
   }
-  return entries[i].move;
+  entries[i] = held;
+  return held.move;
 }
 
 // After a quiet beta cut-off: the cut-off move gains and every quiet move
