@@ -409,6 +409,29 @@ uint64_t fullKey(const Position& pos) {
   return pos.key ^ ZobristSide[pos.stm] ^ ZobristEp[pos.epSquare] ^ ZobristCastling[pos.castling];
 }
 
+// The same key changes as makeMove makes, in the same cases.
+uint64_t keyAfter(const Position& pos, Move m) {
+  const Color us = pos.stm;
+  const Square from = moveFrom(m), to = moveTo(m);
+  const Piece piece = movePiece(m), captured = moveCaptured(m);
+  uint64_t key = pos.key ^ ZobristPiece[from][piece] ^ ZobristPiece[to][piece];
+  if (captured) key ^= ZobristPiece[to != pos.epSquare ? to : us == WHITE ? to + 8 : to - 8][captured];
+  Square ep = NO_SQUARE;
+  if (typeOf(piece) == PAWN) {
+    if ((to ^ from) == 16)
+      ep = (from + to) >> 1;
+    else if (Piece promotion = movePromotion(m))
+      key ^= ZobristPiece[to][piece] ^ ZobristPiece[to][promotion];
+  } else if (typeOf(piece) == KING) {
+    const int side = castlingSide(pos, m);
+    if (side >= 0)
+      key ^= ZobristPiece[to][piece] ^ ZobristPiece[castledKingSquare(us, side)][piece] ^
+             ZobristPiece[pos.castlingRook[us][side]][ROOK | us] ^ ZobristPiece[castledRookSquare(us, side)][ROOK | us];
+  }
+  const uint8_t castling = pos.castling & pos.castlingMask[to] & pos.castlingMask[from];
+  return key ^ ZobristSide[us ^ 1] ^ ZobristEp[ep] ^ ZobristCastling[castling];
+}
+
 bool isSquareAttacked(const Position& pos, Square s, Color by) { return attackedBy(pos, s, by); }
 
 bool inCheck(const Position& pos) { return isSquareAttacked(pos, pos.kingSq[pos.stm], pos.stm ^ 1); }

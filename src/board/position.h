@@ -133,6 +133,9 @@ void makeNullMove(Position& pos);
 void unmakeNullMove(Position& pos);
 
 uint64_t fullKey(const Position& pos);
+// The fullKey of the position a pseudo-legal move leads to, without making
+// it, so the search can start loading the move's table slot early.
+uint64_t keyAfter(const Position& pos, Move m);
 
 bool isSquareAttacked(const Position& pos, Square s, Color by);
 bool inCheck(const Position& pos);

@@ -94,8 +94,8 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   for (int i = 0; i < int(list.count); ++i) {
     const Move m = pickMove(list, i);
     if (!checked && !seeAtLeast(pos, m, 0)) continue;
+    prefetchCluster(keyAfter(pos, m));
     if (!makeMove(pos, m)) continue;
-    prefetchCluster(fullKey(pos));
     const int v = -qsearch(s, -beta, -alpha, ply + 1, qdepth - 1);
     unmakeMove(pos);
     if (searchEnding(s)) return 0;

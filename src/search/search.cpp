@@ -286,8 +286,8 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     }
 
     const Move lastMove = pos.undoCount > 0 ? pos.undo[pos.undoCount - 1].move : MOVE_NONE;
+    prefetchCluster(keyAfter(pos, m));
     if (!makeMove(pos, m)) continue;
-    prefetchCluster(fullKey(pos));
     ++legalCount;
     if (isRoot && s.isMain) reportCurrentMove(s, m, legalCount + s.pvLine);
     if (quiet) quiets[quietCount++] = m;

@@ -135,7 +135,9 @@ TEST(Chess960Castling, MakeAndUnmakeInEveryShape) {
     const Color us = pos->stm;
     const Move m = parseMove(c.move, *pos);
     ASSERT_NE(castlingSide(*pos, m), -1);
+    const uint64_t predicted = keyAfter(*pos, m);
     ASSERT_TRUE(makeMove(*pos, m));
+    EXPECT_EQ(fullKey(*pos), predicted);
     EXPECT_EQ(pos->board[squareOf(c.king)], KING | us);
     EXPECT_EQ(pos->board[squareOf(c.rook)], ROOK | us);
     EXPECT_EQ(pos->kingSq[us], squareOf(c.king));

@@ -199,9 +199,10 @@ TEST(MakeMove, UnmakeOnEmptyHistoryAndNullMove) {
   EXPECT_TRUE(samePosition(*pos, *before));
 }
 
-// Random legal games (with null moves) from varied positions: after every
-// move the incremental state equals its recomputation, and taking every move
-// back restores the start exactly.
+// Random legal games (with null moves) from varied positions: keyAfter
+// foretells the key of every legal move, after every move the incremental
+// state equals its recomputation, and taking every move back restores the
+// start exactly.
 TEST(MakeMove, IncrementalStateMatchesRecomputation) {
   const char* starts[] = {
       START_FEN,
@@ -224,6 +225,12 @@ TEST(MakeMove, IncrementalStateMatchesRecomputation) {
         } else {
           std::vector<Move> legal = legalOf(*pos, generated(*pos));
           if (legal.empty()) break;
+          for (Move m : legal) {
+            const uint64_t predicted = keyAfter(*pos, m);
+            ASSERT_TRUE(makeMove(*pos, m));
+            ASSERT_EQ(predicted, fullKey(*pos)) << fen << " game " << game << " ply " << ply;
+            unmakeMove(*pos);
+          }
           ASSERT_TRUE(makeMove(*pos, legal[rng() % legal.size()]));
           nulls.push_back(false);
         }
