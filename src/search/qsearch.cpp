@@ -64,6 +64,9 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   }
   const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST : QS_DEPTH_DEEPER;
 
+  // The static evaluation goes ahead of the table probe, as in the search:
+  // the entry's cluster arrives from memory meanwhile.
+  const int staticEval = checked ? 0 : staticEvaluation(s);
   const uint64_t key = fullKey(pos);
   TTHit hit;
   const bool ttHit = probe(key, ply, hit);
@@ -79,7 +82,7 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
     generateEvasions(pos, list);
     best = ply - MATE_SCORE;
   } else {
-    best = staticEvaluation(s);
+    best = staticEval;
     if (ttHit) best = ttRefineEvaluation(best, hit);
     // Stand pat: the side to move need not capture.
     if (best >= beta) return best;

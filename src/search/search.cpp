@@ -122,6 +122,15 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     if (a >= b) return a;
   }
 
+  // Static evaluation, ahead of the table probe that may make it needless:
+  // it does not depend on the entry, and the entry's cluster, prefetched
+  // before the move that led here, arrives from memory meanwhile.
+  const bool checked = inCheck(pos);
+  const int staticEval = checked  ? ply - MATE_SCORE
+                         : isNull ? NULL_MOVE_TEMPO - s.evalStack[ply - 1]
+                                  : staticEvaluation(s);
+  s.evalStack[ply] = staticEval;
+
   // Transposition table; a verification search neither probes nor stores
   const uint64_t key = fullKey(pos);
   TTHit hit{};
@@ -165,19 +174,12 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     }
   }
 
-  // Static evaluation
   MoveList& list = s.moveLists[ply];
-  const bool checked = inCheck(pos);
-  int staticEval;
   int best;
   if (checked) {
-    staticEval = ply - MATE_SCORE;
-    s.evalStack[ply] = staticEval;
     best = staticEval;
     generateEvasions(pos, list);
   } else {
-    staticEval = isNull ? NULL_MOVE_TEMPO - s.evalStack[ply - 1] : staticEvaluation(s);
-    s.evalStack[ply] = staticEval;
     const int refined = ttHit ? ttRefineEvaluation(staticEval, hit) : staticEval;
 
     // Pruning before the moves, at null-window nodes only
