@@ -163,9 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (wdl) continue;
     const Move best = tbProbeRoot(*pos);
     fuzzCheck(best == MOVE_NONE || legalMove(*pos, best), "the root move is not legal");
-    Move moves[MAX_MOVES];
-    const int count = tbRootMovesKeepingResult(*pos, moves);
-    for (int i = 0; i < count; ++i) fuzzCheck(legalMove(*pos, moves[i]), "a root move kept is not legal");
+    TableRootMove moves[MAX_MOVES];
+    const int count = tbRootMoves(*pos, moves);
+    fuzzCheck(count == 0 || moves[0].move == best, "the root moves do not start with the root move");
+    for (int i = 0; i < count; ++i) {
+      fuzzCheck(legalMove(*pos, moves[i].move), "a root move judged is not legal");
+      fuzzCheck(moves[i].result >= -2 && moves[i].result <= 2, "a root move's result out of range");
+    }
   }
   // Nothing of the input stays behind, since the fuzzer ends without a
   // clean-up: unloading removes the engine's links, then the files go.

@@ -37,9 +37,6 @@ void startHelpers(Searcher& main) {
   for (uint32_t i = 0; i < main.helperCount; ++i) {
     Searcher& helper = main.helpers[i];
     auto idle = helper.thread.waitUntilIdle();
-    // Counted from 0 before the thread wakes: the main search adds them up.
-    helper.nodes.store(0, std::memory_order_relaxed);
-    helper.tbHits.store(0, std::memory_order_relaxed);
     helper.limits = main.limits;
     beginHelperSearch(helper, main);
   }
@@ -74,7 +71,8 @@ void printAnswer(const SearchAnswer& answer, Position& root) {
 uint64_t runSearch(Searcher& main) {
   SearchAnswer answer;
   prepareSearch(main, main.limits);
-  if (!answerAtOnce(main, main.limits, answer)) {
+  const bool searched = !answerAtOnce(main, main.limits, answer);
+  if (searched) {
     startHelpers(main);
     think(main, answer);
     haltHelpers(main);
@@ -82,6 +80,9 @@ uint64_t runSearch(Searcher& main) {
   releaseEnding(main);
   if (answer.ponder == MOVE_NONE && answer.gameResult.empty()) answer.ponder = ponderFromTable(main, answer.best);
   main.thread.waitForRelease([&] { return !answerWaits(main); });
+  // A ponder search of a root the tables know that ponderhit released
+  // answers as a running search there does: with the tables' move.
+  if (searched && main.tableAnswer != MOVE_NONE && limitsApply(main)) answerFromTables(main, main.rootDepth, answer);
   if (!searchSilent(main)) printAnswer(answer, main.position);
   // The halted helpers are waited for after the answer: threads that share
   // the cores may take a while to see the halt, and the answer must not

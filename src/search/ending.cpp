@@ -32,6 +32,9 @@ bool checkStop(Searcher& s) {
   // the running search that ponderhit turns it into. A node limit counts
   // this Searcher's own nodes.
   if (limitsApply(s) && l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit) haltNow(s);
+  // Once ponderhit has made it run, a ponder search of a root the tables
+  // know ends at once: the tables' move is the answer.
+  if (limitsApply(s) && s.tableAnswer != MOVE_NONE) haltNow(s);
 
   // The clock is read once every STOP_CHECK_INTERVAL calls, and on the first
   // call of a search because the counter starts one short of it.

@@ -61,6 +61,12 @@ std::string formatInfo(const InfoLine& info) {
 void reportResult(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength, Move best,
                   int multiPv) {
   if (searchSilent(main)) return;
+  // At a root the tables know, a line shows their score for its move, which
+  // is exact, unless the search has proved a mate.
+  if (main.tableMoveCount > 0 && std::abs(score) < MATE_BOUND) {
+    score = tableScore(tableResult(main, pvLength > 0 ? pv[0] : best));
+    bound = "";
+  }
   InfoLine info;
   info.elapsed = elapsedMs(main);
   info.depth = depth;

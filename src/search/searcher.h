@@ -139,6 +139,17 @@ struct Searcher {
   RootLine lines[MAX_MULTI_PV];
   RootLine shownLines[MAX_MULTI_PV];
 
+  // Main Searcher only, for one search of a root the tables know: the legal
+  // moves they judge, of those the go command allows (tableMoveCount, 0 at
+  // any other root), by their result, best first, the tables' own move
+  // first of all. Line i searches only the moves with the result of entry
+  // i, so the lines that keep the result come first. tableAnswer is the
+  // tables' move while a ponder or infinite search of one line may still
+  // answer with it, else MOVE_NONE.
+  TableRootMove tableMoves[MAX_MOVES];
+  int32_t tableMoveCount = 0;
+  Move tableAnswer = MOVE_NONE;
+
   uint32_t helperCount = 0;
   std::unique_ptr<Searcher[]> helpers;
   // Helpers only: the main Searcher, whose clock they watch too (null on
@@ -163,12 +174,27 @@ constexpr uint32_t ALL_TABLES = HISTORY_TABLE | KILLER_TABLE | CONTINUATION_TABL
 // Searcher.
 void clearTables(Searcher& s, uint32_t tables);
 
+// The tables' result of root move m at a root they know (tableMoves);
+// TB_FAILED for a move they did not judge.
+inline int tableResult(const Searcher& s, Move m) {
+  for (int32_t i = 0; i < s.tableMoveCount; ++i)
+    if (s.tableMoves[i].move == m) return s.tableMoves[i].result;
+  return TB_FAILED;
+}
+
+// The score of a root move the tables judge: a win or a loss one ply on,
+// as a probe in the search scores it, and 0 for a draw, also one that the
+// fifty-move rule makes of a win or a loss.
+inline int tableScore(int result) { return result == 2 ? TB_WIN_SCORE - 1 : result == -2 ? 1 - TB_WIN_SCORE : 0; }
+
 // True when the root may search m in the line being searched: the go
-// command allows it and no earlier line of the iteration starts with it.
+// command allows it, no earlier line of the iteration starts with it, and
+// at a root the tables know it has the result of the line's place.
 inline bool rootMaySearch(const Searcher& s, Move m) {
   for (int32_t i = 0; i < s.pvLine; ++i)
     if (s.lines[i].moves[0] == m) return false;
-  return rootMayTry(s.limits, m);
+  if (!rootMayTry(s.limits, m)) return false;
+  return s.tableMoveCount == 0 || tableResult(s, m) == s.tableMoves[s.pvLine].result;
 }
 
 // The search state.

@@ -71,31 +71,59 @@ bool tablesMayCoverRoot(const Searcher& s) {
   return !canCastle(pos, pos.stm, 0) && !canCastle(pos, pos.stm, 1);
 }
 
-// With several lines the tables do not play at once: the root keeps the
-// moves that keep the tables' result, of those searchmoves allows, and the
-// search ranks them. Nothing changes when the tables give no move or
-// searchmoves allows none of them.
-void keepTablebaseMoves(Searcher& s) {
+}  // namespace
+
+Move probeRootTablebase(Searcher& s) {
   const Position& pos = s.position;
-  if (!tablesMayCoverRoot(s)) return;
-  Move kept[MAX_MOVES];
-  const int count = tbRootMovesKeepingResult(pos, kept);
+  if (!tablesMayCoverRoot(s)) return MOVE_NONE;
+  TableRootMove judged[MAX_MOVES];
+  const int count = tbRootMoves(pos, judged);
+  if (count == 0) return MOVE_NONE;
+  // The prober's moves must be moves the engine would generate itself.
   MoveList list;
   generateRoot(pos, list);
   SearchLimits& l = s.limits;
-  uint32_t allowed = 0;
+  int allowed = 0;
   for (int i = 0; i < count; ++i)
-    if (listed(list, kept[i]) && rootMayTry(l, kept[i])) kept[allowed++] = kept[i];
-  if (allowed == 0) return;
-  std::memcpy(l.searchMoves, kept, sizeof(Move) * allowed);
-  l.searchMoveCount = allowed;
+    if (listed(list, judged[i].move) && rootMayTry(l, judged[i].move)) s.tableMoves[allowed++] = judged[i];
+  std::stable_sort(s.tableMoves, s.tableMoves + allowed,
+                   [](const TableRootMove& a, const TableRootMove& b) { return a.result > b.result; });
+  if (allowed == 0 || s.tableMoves[0].result != judged[0].result) return MOVE_NONE;
+  s.tableMoveCount = allowed;
+  if (s.multiPv == 1) {
+    uint32_t kept = 0;
+    for (; kept < uint32_t(allowed) && s.tableMoves[kept].result == judged[0].result; ++kept)
+      l.searchMoves[kept] = s.tableMoves[kept].move;
+    l.searchMoveCount = kept;
+  }
+  return s.tableMoves[0].move == judged[0].move ? judged[0].move : MOVE_NONE;
 }
 
-// A failed aspiration search, shown with one line only: several lines would
-// show each bound as a line of its own. The variation is the line's move and,
-// while that move is the last iteration's, the rest of that iteration's
-// variation; a new move brings the variation the search found for it.
+namespace {
+
+// The tables' reply to their move m, when they know the position after it.
+Move tableReply(Searcher& s, Move m) {
+  Position& pos = s.position;
+  if (!makeMove(pos, m)) return MOVE_NONE;
+  Move reply = MOVE_NONE;
+  if (tablesMayCoverRoot(s)) {
+    const Move found = tbProbeRoot(pos);
+    MoveList list;
+    generateRoot(pos, list);
+    if (found != MOVE_NONE && listed(list, found)) reply = found;
+  }
+  unmakeMove(pos);
+  return reply;
+}
+
+// A failed aspiration search, shown when the GUI asked for one line: several
+// lines would show each bound as a line of its own. The variation is the
+// line's move and, while that move is the last iteration's, the rest of that
+// iteration's variation; a new move brings the variation the search found
+// for it. At a root the tables know, the lines show the tables' score, which
+// no bound changes.
 void reportBound(Searcher& s, int score, const char* bound, const RootLine& line, int shownDepth) {
+  if (s.tableMoveCount > 0) return;
   const RootLine& shown = s.shownLines[0];
   const RootLine& pv = shownDepth > 0 && shown.moves[0] == line.moves[0] ? shown : line;
   reportFailedAspiration(s, s.rootDepth, score, bound, pv.moves, pv.length, line.moves[0], 0);
@@ -139,7 +167,7 @@ int searchLine(Searcher& s, RootLine& line, ThinkState& t, SearchAnswer& answer)
       line.length = s.pvLength[0];
       std::memcpy(line.moves, s.pv[0], sizeof(Move) * size_t(line.length));
     }
-    if (t.lineCount == 1) {
+    if (!t.numbered) {
       s.bestPvLength = s.pvLength[0];
       std::memcpy(s.bestPv, s.pv[0], sizeof(Move) * size_t(s.bestPvLength));
       if (found) {
@@ -151,11 +179,11 @@ int searchLine(Searcher& s, RootLine& line, ThinkState& t, SearchAnswer& answer)
 
     int widened = delta + delta / ASPIRATION_GROWTH_DIVISOR + ASPIRATION_GROWTH;
     if (score <= alpha) {
-      if (s.isMain && t.lineCount == 1) reportBound(s, score, " upperbound", line, t.shownDepth);
+      if (s.isMain && !t.numbered) reportBound(s, score, " upperbound", line, t.shownDepth);
       beta = (alpha + beta) / 2;
       alpha = std::max(score - widened, -MATE_SCORE);
     } else if (score >= beta) {
-      if (s.isMain && t.lineCount == 1) reportBound(s, score, " lowerbound", line, t.shownDepth);
+      if (s.isMain && !t.numbered) reportBound(s, score, " lowerbound", line, t.shownDepth);
       beta = std::min(score + widened, MATE_SCORE);
     } else {
       break;
@@ -168,10 +196,15 @@ int searchLine(Searcher& s, RootLine& line, ThinkState& t, SearchAnswer& answer)
 
 // The line just finished takes its place among the iteration's finished
 // lines, which stay in score order, best first; a tie keeps the order of the
-// search.
+// search. At a root the tables know, the lines of one result stay together,
+// in the order of the results (rootMaySearch), and only among those lines
+// does the score order them.
 void placeLine(Searcher& s, int score) {
   s.lines[s.pvLine].score = score;
-  RootLine* at = std::upper_bound(s.lines, s.lines + s.pvLine, score,
+  int first = 0;
+  if (s.tableMoveCount > 0)
+    for (first = s.pvLine; first > 0 && s.tableMoves[first - 1].result == s.tableMoves[s.pvLine].result;) --first;
+  RootLine* at = std::upper_bound(s.lines + first, s.lines + s.pvLine, score,
                                   [](int value, const RootLine& l) { return value > l.score; });
   std::rotate(at, s.lines + s.pvLine, s.lines + s.pvLine + 1);
 }
@@ -181,7 +214,7 @@ void placeLine(Searcher& s, int score) {
 // one that found a better move. Several: the lines as they stand, the cut
 // iteration's finished ones first, and the answer plays the first of them.
 void endCutIteration(Searcher& s, const ThinkState& t, SearchAnswer& answer) {
-  if (t.lineCount > 1) {
+  if (t.numbered) {
     if (s.pvLine > 0) answerWithFirstLine(s, answer);
     if (s.isMain) reportLines(s, s.pvLine, t.lineCount, t.shownDepth);
   } else if (s.isMain && t.shownDepth > 0 && s.shownLines[0].moves[0] == answer.best) {
@@ -199,6 +232,12 @@ void prepareSearch(Searcher& s, const SearchLimits& handed) {
   s.bestPvLength = 0;
   s.nodes.store(0, std::memory_order_relaxed);
   s.tbHits.store(0, std::memory_order_relaxed);
+  // The idle helpers count from 0 too, before they wake: the main search
+  // adds their counts up, also in an answer that wakes none of them.
+  for (uint32_t i = 0; i < s.helperCount; ++i) {
+    s.helpers[i].nodes.store(0, std::memory_order_relaxed);
+    s.helpers[i].tbHits.store(0, std::memory_order_relaxed);
+  }
   s.checkCounter = STOP_CHECK_INTERVAL - 1;
   s.limits = handed;
   // A helper searches until the main search ends it.
@@ -209,6 +248,8 @@ void prepareSearch(Searcher& s, const SearchLimits& handed) {
   }
   s.limits.lastScore = 0;
   s.lastReport = 0;
+  s.tableMoveCount = 0;
+  s.tableAnswer = MOVE_NONE;
   holdEndingForFirstIteration(s);
   std::memset(s.pv, 0, sizeof s.pv);
 }
@@ -248,28 +289,32 @@ bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer)
     answer.nodes = 1;
     return true;
   }
-  if (s.multiPv > 1) {
-    keepTablebaseMoves(s);
-    if (s.limits.searchMoveCount > 0) answer.best = s.limits.searchMoves[0];
-    return false;
+  // A root the tables know: one line answers with their move at once,
+  // unless the answer waits for stop or ponderhit; then the search shows
+  // the lines of the moves that keep their result until then.
+  const Move tableMove = probeRootTablebase(s);
+  if (s.multiPv == 1 && tableMove != MOVE_NONE) {
+    s.tableAnswer = tableMove;
+    if (!answerWaits(s)) {
+      answerFromTables(s, 1, answer);
+      answer.nodes = 1;
+      return true;
+    }
   }
-  Move tableMove = probeRootTablebase(s);
-  if (tableMove != MOVE_NONE && rootMayTry(handed, tableMove)) {
-    answer.best = tableMove;
-    answer.nodes = 1;
-    return true;
-  }
+  if (s.tableMoveCount > 0) answer.best = s.tableMoves[0].move;
   return false;
 }
 
-Move probeRootTablebase(Searcher& s) {
-  const Position& pos = s.position;
-  if (!tablesMayCoverRoot(s)) return MOVE_NONE;
-  // The prober's move must be one the engine would generate itself.
-  Move m = tbProbeRoot(pos);
-  MoveList list;
-  generateRoot(pos, list);
-  return m != MOVE_NONE && listed(list, m) ? m : MOVE_NONE;
+void answerFromTables(Searcher& s, int depth, SearchAnswer& answer) {
+  answer.best = s.tableAnswer;
+  answer.ponder = tableReply(s, answer.best);
+  // The line counts the root and its probe beside what a search counted.
+  s.nodes.store(std::max<uint64_t>(s.nodes.load(std::memory_order_relaxed), 1), std::memory_order_relaxed);
+  s.tbHits.store(s.tbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  const Move pv[2] = {answer.best, answer.ponder};
+  const int length = answer.ponder != MOVE_NONE ? 2 : 1;
+  s.selDepth = std::max(s.selDepth, length);
+  reportResult(s, depth, tableScore(s.tableMoves[0].result), "", pv, length, answer.best, 0);
 }
 
 void think(Searcher& s, SearchAnswer& answer) {
@@ -284,7 +329,8 @@ void think(Searcher& s, SearchAnswer& answer) {
   s.pvLine = 0;
   Move first = answer.best;
   ThinkState t;
-  t.lineCount = s.multiPv > 1 ? std::max(rootMoves(s, s.multiPv, first), 1) : 1;
+  const int allowed = s.tableMoveCount > 0 ? std::min(s.tableMoveCount, s.multiPv) : rootMoves(s, s.multiPv, first);
+  t.lineCount = s.multiPv > 1 ? std::max(allowed, 1) : 1;
   t.numbered = s.multiPv > 1;
   s.lines[0].length = 1;
   s.lines[0].moves[0] = first;
@@ -312,7 +358,7 @@ void think(Searcher& s, SearchAnswer& answer) {
       break;
     }
 
-    if (t.lineCount > 1) answerWithFirstLine(s, answer);
+    if (t.numbered) answerWithFirstLine(s, answer);
     std::memcpy(s.shownLines, s.lines, sizeof(RootLine) * size_t(t.lineCount));
     t.shownDepth = s.rootDepth;
 

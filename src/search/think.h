@@ -21,11 +21,22 @@ struct SearchAnswer {
 // helper's limits become infinite.
 void prepareSearch(Searcher& s, const SearchLimits& handed);
 // The answer that needs no search: checkmate or stalemate, a single legal
-// move under clock limits, or a tablebase move. Otherwise false, with the legal
-// move of the game-result test as the answer so far. With several MultiPV
-// lines the tables play nothing at once: the root keeps the moves that keep
-// their result, for the search to rank.
+// move under clock limits, or the tables' move. Otherwise false, with the
+// legal move of the game-result test as the answer so far. The tables play
+// at once only for a search of one line whose answer does not wait for stop
+// or ponderhit; otherwise a root they know is searched (Searcher::
+// tableMoves), its lines showing their scores.
 bool answerAtOnce(Searcher& s, const SearchLimits& handed, SearchAnswer& answer);
+// The tables' move as the answer, with their reply to it as the ponder
+// move, after one info line at the given depth with their score and the
+// two moves.
+void answerFromTables(Searcher& s, int depth, SearchAnswer& answer);
+// At a root the loaded tables know: fills the Searcher's tableMoves and,
+// for a search of one line, keeps the limits' searchmoves to the moves that
+// keep the tables' result; returns the tables' move when the go command
+// allows it, else MOVE_NONE. Nothing changes when the tables give no move
+// or the go command allows none of those that keep the result.
+Move probeRootTablebase(Searcher& s);
 // Iterative deepening with aspiration windows until a limit, the skill
 // level's iteration cap or a stop ends it; the main Searcher prints one info
 // line per iteration. Improves the answer with each finished search call.
@@ -33,6 +44,3 @@ void think(Searcher& s, SearchAnswer& answer);
 // The move the table holds for the position after best, when it is legal
 // there: the ponder move of an answer whose variation is too short.
 Move ponderFromTable(Searcher& s, Move best);
-// The tablebase move at the root when the loaded tables cover the position
-// and it matches a generated move; MOVE_NONE otherwise.
-Move probeRootTablebase(Searcher& s);

@@ -249,15 +249,17 @@ Move tbProbeRoot(const Position& pos) {
   return gaveNoMove(result) ? MOVE_NONE : moveOf(pos, result);
 }
 
-int tbRootMovesKeepingResult(const Position& pos, Move* moves) {
+int tbRootMoves(const Position& pos, TableRootMove* moves) {
   unsigned results[TB_MAX_MOVES];
-  unsigned best = probeRoot(pos, results);
+  const unsigned best = probeRoot(pos, results);
   if (gaveNoMove(best)) return 0;
-  int count = 0;
+  const Move own = moveOf(pos, best);
+  if (own == MOVE_NONE) return 0;
+  int count = 1;
+  moves[0] = {own, int(TB_GET_WDL(best)) - TB_DRAW};
   for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
-    if (TB_GET_WDL(results[i]) != TB_GET_WDL(best)) continue;
     const Move m = moveOf(pos, results[i]);
-    if (m != MOVE_NONE) moves[count++] = m;
+    if (m != MOVE_NONE && m != own) moves[count++] = {m, int(TB_GET_WDL(results[i])) - TB_DRAW};
   }
   return count;
 }

@@ -23,8 +23,14 @@ int tbProbeWdl(const Position& pos);
 // en-passant right, or MOVE_NONE when the tables give none (also checkmate
 // and stalemate). The caller matches it against its own generated moves.
 Move tbProbeRoot(const Position& pos);
-// The root moves that keep the best result the tables give for the
-// position, read as tbProbeRoot reads it, into moves (room for MAX_MOVES);
+// One legal root move as the tables judge it: the result the side to move
+// keeps by playing it, on the scale above, from the real fifty-move counter.
+struct TableRootMove {
+  Move move;
+  int result;
+};
+// The legal root moves the tables judge, read as tbProbeRoot reads the
+// position, the tables' own move first, into moves (room for MAX_MOVES);
 // returns their count, 0 when the tables give no move. The caller matches
 // them against its own generated moves.
-int tbRootMovesKeepingResult(const Position& pos, Move* moves);
+int tbRootMoves(const Position& pos, TableRootMove* moves);

@@ -300,6 +300,9 @@ TEST_F(ThinkTest, SilentSearchPrintsNothing) {
   EXPECT_EQ(s->rootDepth, 4);
 }
 
+// A root the tables know answers a search of one line at once: one info
+// line with their score, their move and their reply to it, then the move
+// with that reply to ponder on.
 TEST_F(ThinkTest, RootTablebaseMove) {
   const char* fen = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
   ASSERT_TRUE(setFen(s->position, fen));
@@ -310,8 +313,17 @@ TEST_F(ThinkTest, RootTablebaseMove) {
   EXPECT_NE(m, MOVE_NONE);
   EXPECT_EQ(parseMove(moveToUci(m), s->position), m);
 
-  // Played at once, without an info line.
-  EXPECT_EQ(run(fen, "go depth 10"), std::vector<std::string>{"bestmove " + moveToUci(m)});
+  uint64_t nodes = 0;
+  const auto out = run(fen, "go depth 10", &nodes);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(nodes, 1u);
+  const std::string move = moveToUci(m);
+  const std::string score = " score cp " + std::to_string(TB_WIN_SCORE - 1) + " ";
+  EXPECT_NE(out[0].find(score), std::string::npos) << out[0];
+  const size_t pv = out[0].find(" pv " + move + " ");
+  ASSERT_NE(pv, std::string::npos) << out[0];
+  const std::string reply = out[0].substr(pv + 5 + move.size());
+  EXPECT_EQ(out[1], "bestmove " + move + " ponder " + reply);
 
   // While castling is possible the tables do not know the position.
   ASSERT_TRUE(setFen(s->position, "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"));

@@ -167,9 +167,10 @@ std::string placement(const std::string (&rows)[8]) {
 
 // Positions just after a double pawn step that a pawn beside it may take en
 // passant, with the kings on many squares, either side to move: the root
-// move and every move kept for keeping the result reach the best result of
-// any legal move, which the probe of each position after a move tells. In
-// some of them only the capture wins or saves the game.
+// move reaches the best result of any legal move, and the tables judge
+// every legal move by the result of the position after it, which the probe
+// of that position tells. In some of them only the capture wins or saves
+// the game.
 TEST_F(TablebaseTest, RootMovesSeeEnPassant) {
   int positions = 0, onlyTheCapture = 0;
   std::vector<std::string> wrong;
@@ -217,14 +218,17 @@ TEST_F(TablebaseTest, RootMovesSeeEnPassant) {
           if (best == TB_FAILED) continue;  // checkmate or stalemate
           ++positions;
           onlyTheCapture += bestWithoutTheCapture < best;
-          std::vector<Move> moves(MAX_MOVES);
-          moves.resize(size_t(tbRootMovesKeepingResult(p, moves.data())));
-          if (moves.empty()) wrong.push_back(fen + " keeps no move");
-          moves.push_back(tbProbeRoot(p));
-          for (Move m : moves) {
+          // The tables' own move gives the best result, and every move they
+          // judge the result that the position after it has.
+          TableRootMove judged[MAX_MOVES];
+          const int count = tbRootMoves(p, judged);
+          if (count == 0 || tbProbeRoot(p) != judged[0].move || judged[0].result != best)
+            wrong.push_back(fen + " " + (count ? moveToUci(judged[0].move) : "no move"));
+          for (int i = 0; i < count; ++i) {
             bool generated = false;
-            for (uint64_t i = 0; i < list.count; ++i) generated |= list.entries[i].move == m;
-            if (!generated || resultAfter(m) != best) wrong.push_back(fen + " " + moveToUci(m));
+            for (uint64_t j = 0; j < list.count; ++j) generated |= list.entries[j].move == judged[i].move;
+            if (!generated || resultAfter(judged[i].move) != judged[i].result)
+              wrong.push_back(fen + " " + moveToUci(judged[i].move));
           }
         }
       }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,33 @@ std::string bestmoveOf(const std::string& line) {
   if (!startsWith(line, "bestmove ")) return "";
   std::string rest = line.substr(9);
   return rest.substr(0, rest.find(' '));
+}
+
+// The moves of an info line's variation.
+std::vector<std::string> pvOf(const std::string& line) {
+  std::vector<std::string> moves;
+  const size_t at = line.find(" pv ");
+  if (at == std::string::npos) return moves;
+  std::string rest = line.substr(at + 4);
+  for (size_t start = 0; start < rest.size();) {
+    const size_t end = std::min(rest.find(' ', start), rest.size());
+    moves.push_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  return moves;
+}
+
+// The score a line shows for a tablebase result: a win or a loss one ply
+// on, 0 for a draw and the fifty-move shades.
+int64_t tableScoreOf(int result) { return result == 2 ? 22638 : result == -2 ? -22638 : 0; }
+
+// Whether the tables answered at once: one info line with their score,
+// their move and a reply, then that move with the reply to ponder on.
+bool tablesAnswered(const std::vector<std::string>& lines) {
+  if (lines.size() != 2 || !startsWith(lines[0], "info depth 1 ") || field(lines[0], "tbhits") != 1) return false;
+  const std::vector<std::string> pv = pvOf(lines[0]);
+  const std::string answer = "bestmove " + (pv.empty() ? "" : pv[0]) + (pv.size() == 2 ? " ponder " + pv[1] : "");
+  return (pv.size() == 1 || pv.size() == 2) && lines[1] == answer;
 }
 
 // A rook ending with a pawn: five pieces, one more than the tables cover, so
@@ -99,6 +127,24 @@ class TablebaseProtocol : public ::testing::Test {
     EXPECT_EQ(-tbProbeWdl(pos), before) << "after " << text;
   }
 
+  // The legal moves of the position after which this program's probe gives
+  // the opponent the negated result.
+  static std::vector<std::string> keepingMoves(const std::string& fen) {
+    auto pos = std::make_unique<Position>();
+    EXPECT_TRUE(setFen(*pos, fen));
+    const int before = tbProbeWdl(*pos);
+    MoveList list;
+    list.count = 0;
+    generateAll(*pos, list);
+    std::vector<std::string> moves;
+    for (uint64_t i = 0; i < list.count; ++i) {
+      if (!makeMove(*pos, list.entries[i].move)) continue;
+      if (-tbProbeWdl(*pos) == before) moves.push_back(moveToUci(list.entries[i].move));
+      unmakeMove(*pos);
+    }
+    return moves;
+  }
+
   std::unique_ptr<EngineProcess> engine;
 };
 
@@ -126,12 +172,15 @@ TEST_F(TablebaseProtocol, TablebasePositionsAnswerAtOnceWithAMoveThatKeepsTheRes
   for (const ImmediateCase& c : ImmediateCases) {
     SCOPED_TRACE(std::string(c.fen) + ", " + c.go);
     std::vector<std::string> lines = search(c.fen, c.go);
-    // No info line and no ponder move: the tables answered, not a search.
-    ASSERT_EQ(lines.size(), 1u) << lines.front();
-    ASSERT_EQ(lines[0].find(" ponder "), std::string::npos) << lines[0];
+    // One info line with the tables' score, then their move: the tables
+    // answered, not a search. The ponder move is their reply.
+    ASSERT_TRUE(tablesAnswered(lines)) << lines.front();
     auto pos = std::make_unique<Position>();
     ASSERT_TRUE(setFen(*pos, c.fen));
-    expectKeepsResult(*pos, bestmoveOf(lines[0]));
+    EXPECT_EQ(field(lines[0], "cp"), tableScoreOf(tbProbeWdl(*pos))) << lines[0];
+    expectKeepsResult(*pos, bestmoveOf(lines[1]));
+    const std::vector<std::string> pv = pvOf(lines[0]);
+    if (pv.size() == 2) expectKeepsResult(*pos, pv[1]);
   }
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
@@ -194,79 +243,145 @@ TEST_F(TablebaseProtocol, TablebaseMovesWinTheGame) {
   }
 }
 
-TEST_F(TablebaseProtocol, InfiniteSearchWaitsForStopBeforeTheTablebaseMove) {
-  engine->send("position fen " + QueenVsKing + "\ngo infinite\nuci\n");
-  std::vector<std::string> lines = engine->readUntil("uciok");
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove"); }),
-            0);
-  engine->send("stop\n");
-  lines = engine->readUntil("bestmove");
-  ASSERT_EQ(lines.size(), 1u) << lines.front();
-  auto pos = std::make_unique<Position>();
-  ASSERT_TRUE(setFen(*pos, QueenVsKing));
-  expectKeepsResult(*pos, bestmoveOf(lines[0]));
+// An infinite or ponder search of a tablebase root searches the moves that
+// keep the result and shows their lines, with the tables' score, until stop
+// or ponderhit. Stop answers with the last line's move; ponderhit makes it
+// a timed search, which the tables answer at once, after a line of their
+// own. No line is a bound, not even past the first second, when failed
+// aspiration searches show; with several lines every line is numbered, and
+// those of moves that do not keep the result come after the others.
+TEST_F(TablebaseProtocol, InfiniteAndPonderSearchesShowTheirLinesUntilReleased) {
+  const std::string pawnAhead = "8/8/8/4k3/8/8/3KP3/8 w - - 0 1";  // KPvK, a win
+  const std::vector<std::string> kept = keepingMoves(pawnAhead);
+  ASSERT_EQ(kept, std::vector<std::string>{"d2e3"});
+  struct Case {
+    const char* go;
+    const char* multiPv;
+    const char* release;
+    int64_t releaseAfterMs;  // of search time, read from the info lines
+  };
+  const Case cases[] = {
+      {"go infinite", "1", "stop", 0},
+      {"go ponder wtime 10000 btime 10000", "1", "ponderhit", 0},
+      {"go infinite", "3", "stop", 1300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.go) + ", MultiPV " + c.multiPv);
+    engine->send(std::string("setoption name MultiPV value ") + c.multiPv + "\nposition fen " + pawnAhead + "\n" +
+                 c.go + "\n");
+    std::vector<std::string> lines = engine->readUntil("info depth 8 ");
+    while (!lines.empty() && field(lines.back(), "time") < c.releaseAfterMs) {
+      std::optional<std::string> line = engine->readLine();
+      if (!line) break;
+      lines.push_back(*line);
+    }
+    // Nothing answers before the release, whatever comes meanwhile.
+    engine->send("uci\n");
+    for (const std::string& l : engine->readUntil("uciok")) lines.push_back(l);
+    engine->send(std::string(c.release) + "\n");
+    for (const std::string& l : engine->readUntil("bestmove")) lines.push_back(l);
+    EXPECT_EQ(countStarting(lines, "bestmove"), 1);
+
+    const bool several = std::string(c.multiPv) != "1";
+    std::vector<std::string> firstLines;  // the lines that show the answer's candidates
+    for (const std::string& info : infoLines(lines)) {
+      if (info.find(" score ") == std::string::npos) continue;
+      EXPECT_EQ(info.find("bound"), std::string::npos) << info;
+      EXPECT_EQ(field(info, "multipv") > 0, several) << info;
+      const bool keeps = std::find(kept.begin(), kept.end(), pvOf(info).front()) != kept.end();
+      EXPECT_EQ(keeps, field(info, "multipv") <= 1) << info;
+      EXPECT_TRUE(field(info, "cp") == (keeps ? 22638 : 0) || info.find(" score mate ") != std::string::npos) << info;
+      if (field(info, "multipv") <= 1) firstLines.push_back(info);
+    }
+    ASSERT_GE(firstLines.size(), 8u);
+    if (several) EXPECT_GT(field(firstLines.back(), "time"), c.releaseAfterMs);
+    const std::vector<std::string> pv = pvOf(firstLines.back());
+    EXPECT_EQ(bestmoveOf(lines.back()), pv.front());
+    auto pos = std::make_unique<Position>();
+    ASSERT_TRUE(setFen(*pos, pawnAhead));
+    if (std::string(c.release) == "ponderhit") {
+      ASSERT_EQ(pv.size(), 2u) << firstLines.back();
+      EXPECT_EQ(pv.front(), moveToUci(tbProbeRoot(*pos)));
+      EXPECT_EQ(lines.back(), "bestmove " + pv[0] + " ponder " + pv[1]);
+    }
+    expectKeepsResult(*pos, bestmoveOf(lines.back()));
+  }
+  engine->send("setoption name MultiPV value 1\n");
 }
 
 // With several MultiPV lines a tablebase root is searched, not answered at
-// once: every line is a move that keeps the result (or one of the
-// searchmoves when none of them does), and there are as many lines as such
-// moves when MultiPV asks for more.
-TEST_F(TablebaseProtocol, SeveralLinesRankTheMovesThatKeepTheResult) {
-  // The legal moves of the position after which this program's probe gives
-  // the opponent the negated result.
-  auto keeping = [](const std::string& fen) {
+// once: MultiPV N shows N lines, those of the moves that keep the result
+// first (of the searchmoves, when some of them do), then the others, every
+// line numbered and none a bound. Searchmoves of which none keeps the result
+// make a plain search of them.
+TEST_F(TablebaseProtocol, SeveralLinesShowTheMovesThatKeepTheResultFirst) {
+  const std::string rookAttacked = "8/8/8/8/8/8/1k6/R3K3 w - - 0 1";  // KRvK: the king moves hang the rook
+  const std::string onlyDraw = "8/8/8/8/8/8/1k6/R2K4 b - - 0 1";      // KRvK: only Kxa1 draws
+  auto legal = [](const std::string& fen) {
     auto pos = std::make_unique<Position>();
     EXPECT_TRUE(setFen(*pos, fen));
-    const int before = tbProbeWdl(*pos);
+    std::vector<std::string> moves;
     MoveList list;
     list.count = 0;
     generateAll(*pos, list);
-    std::vector<std::string> moves;
-    for (uint64_t i = 0; i < list.count; ++i) {
-      if (!makeMove(*pos, list.entries[i].move)) continue;
-      if (-tbProbeWdl(*pos) == before) moves.push_back(moveToUci(list.entries[i].move));
-      unmakeMove(*pos);
-    }
+    for (uint64_t i = 0; i < list.count; ++i)
+      if (makeMove(*pos, list.entries[i].move)) {
+        unmakeMove(*pos);
+        moves.push_back(moveToUci(list.entries[i].move));
+      }
     return moves;
   };
-  const std::string rookAttacked = "8/8/8/8/8/8/1k6/R3K3 w - - 0 1";  // KRvK: the king moves hang the rook
-  const std::string onlyDraw = "8/8/8/8/8/8/1k6/R2K4 b - - 0 1";      // KRvK: only Kxa1 draws
+  auto without = [](std::vector<std::string> all, const std::vector<std::string>& taken) {
+    std::erase_if(all, [&](const std::string& m) { return std::find(taken.begin(), taken.end(), m) != taken.end(); });
+    return all;
+  };
   struct Case {
     std::string fen;
     const char* multiPv;
     std::string go;
-    std::vector<std::string> expected;  // the moves the lines may start with, one line each
+    std::vector<std::string> first;  // the moves of the first lines, one line each
+    std::vector<std::string> rest;   // the moves the later lines come from
+    size_t lines;
   };
+  const std::vector<std::string> keepRook = keepingMoves(rookAttacked);
   const Case cases[] = {
-      {rookAttacked, "10", "go depth 7", keeping(rookAttacked)},
-      {onlyDraw, "3", "go depth 7", keeping(onlyDraw)},
-      {rookAttacked, "4", "go depth 6 searchmoves a1a8 e1d1 a1a7", {"a1a8", "a1a7"}},
-      {rookAttacked, "4", "go depth 6 searchmoves e1d1 e1f1", {"e1d1", "e1f1"}},
+      {rookAttacked, "10", "go depth 7", keepRook, without(legal(rookAttacked), keepRook), 10},
+      {onlyDraw, "3", "go depth 7", {"b2a1"}, without(legal(onlyDraw), {"b2a1"}), 3},
+      {rookAttacked, "4", "go depth 6 searchmoves a1a8 e1d1 a1a7", {"a1a8", "a1a7"}, {"e1d1"}, 3},
+      {rookAttacked, "4", "go depth 6 searchmoves e1d1 e1f1", {"e1d1", "e1f1"}, {}, 2},
   };
-  ASSERT_EQ(keeping(rookAttacked).size(), 6u);
-  ASSERT_EQ(keeping(onlyDraw), std::vector<std::string>{"b2a1"});
+  ASSERT_EQ(keepRook.size(), 6u);
+  ASSERT_GT(legal(rookAttacked).size(), 10u);
+  ASSERT_EQ(keepingMoves(onlyDraw), std::vector<std::string>{"b2a1"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen + ", MultiPV " + c.multiPv + ", " + c.go);
     engine->send(std::string("setoption name MultiPV value ") + c.multiPv + "\n");
     std::vector<std::string> lines = search(c.fen, c.go);
     std::map<int64_t, std::vector<std::string>> firstMoves;  // by depth, in line order
     for (const std::string& info : infoLines(lines)) {
-      if (info.find(" pv ") == std::string::npos || info.find("bound ") != std::string::npos) continue;
+      if (info.find(" pv ") == std::string::npos) continue;
+      EXPECT_EQ(info.find("bound"), std::string::npos) << info;
       EXPECT_EQ(field(info, "multipv"), int64_t(firstMoves[field(info, "depth")].size() + 1)) << info;
-      std::string pv = info.substr(info.find(" pv ") + 4);
-      firstMoves[field(info, "depth")].push_back(pv.substr(0, pv.find(' ')));
+      firstMoves[field(info, "depth")].push_back(pvOf(info).front());
     }
-    ASSERT_FALSE(firstMoves.empty());
+    ASSERT_EQ(firstMoves.size(), 6u + (c.go == "go depth 7"));
     EXPECT_EQ(bestmoveOf(lines.back()), firstMoves.rbegin()->second.front());
     for (auto& [depth, moves] : firstMoves) {
-      std::sort(moves.begin(), moves.end());
-      std::vector<std::string> expected = c.expected;
+      SCOPED_TRACE("depth " + std::to_string(depth));
+      ASSERT_EQ(moves.size(), c.lines);
+      std::vector<std::string> first(moves.begin(), moves.begin() + std::ptrdiff_t(c.first.size()));
+      std::vector<std::string> expected = c.first;
+      std::sort(first.begin(), first.end());
       std::sort(expected.begin(), expected.end());
-      EXPECT_EQ(moves, expected) << "depth " << depth;
+      EXPECT_EQ(first, expected);
+      for (size_t i = c.first.size(); i < moves.size(); ++i) {
+        EXPECT_NE(std::find(c.rest.begin(), c.rest.end(), moves[i]), c.rest.end()) << moves[i];
+        EXPECT_EQ(std::count(moves.begin(), moves.end(), moves[i]), 1) << moves[i];
+      }
     }
   }
   engine->send("setoption name MultiPV value 1\n");
-  EXPECT_EQ(search(QueenVsKing, "go depth 8").size(), 1u);
+  EXPECT_TRUE(tablesAnswered(search(QueenVsKing, "go depth 8")));
 }
 
 // Probes inside the search show as tbhits, fewer of them when the
@@ -299,8 +414,8 @@ TEST_F(TablebaseProtocol, ProbeLimitKeepsLargerEndingsOutOfTheTables) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("SyzygyProbeLimit ") + c.limit);
     engine->send("ucinewgame\nsetoption name SyzygyProbeLimit value " + std::string(c.limit) + "\n");
-    EXPECT_EQ(search(QueenVsKing, "go depth 6").size() == 1, c.queenAnswers);
-    EXPECT_EQ(search(RookVsPawn, "go depth 6").size() == 1, c.rookAnswers);
+    EXPECT_EQ(tablesAnswered(search(QueenVsKing, "go depth 6")), c.queenAnswers);
+    EXPECT_EQ(tablesAnswered(search(RookVsPawn, "go depth 6")), c.rookAnswers);
     std::vector<std::string> infos = infoLines(search(RookPawnVsRook, "go depth 12"));
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(field(infos.back(), "tbhits") > 0, c.probesInside) << infos.back();
@@ -317,7 +432,7 @@ TEST_F(TablebaseProtocol, EmptyPathUnloadsTheTables) {
   }
 
   setPath(syzygyDir());
-  EXPECT_EQ(search(QueenVsKing, "go depth 8").size(), 1u);
+  EXPECT_TRUE(tablesAnswered(search(QueenVsKing, "go depth 8")));
 }
 
 TEST_F(TablebaseProtocol, PathWithoutTablesSaysSoAndTheEngineGoesOn) {
@@ -340,7 +455,7 @@ TEST_F(TablebaseProtocol, PathWithoutTablesSaysSoAndTheEngineGoesOn) {
 
   // The real tables load again after the failed attempts.
   setPath(syzygyDir());
-  EXPECT_EQ(search(QueenVsKing, "go depth 8").size(), 1u);
+  EXPECT_TRUE(tablesAnswered(search(QueenVsKing, "go depth 8")));
 }
 
 // Eight threads probing at once through the one lock of the tablebase layer.
@@ -377,7 +492,7 @@ TEST_F(TablebaseProtocol, EightThreadsProbeTogether) {
   play(*pos, bestmoveOf(lines.back()));
 
   // A four-piece position still answers from the root, without helpers.
-  EXPECT_EQ(search(QueenVsKing, "go depth 10").size(), 1u);
+  EXPECT_TRUE(tablesAnswered(search(QueenVsKing, "go depth 10")));
   EXPECT_EQ(syncLines(), std::vector<std::string>{"readyok"});
 }
 
