@@ -166,6 +166,9 @@ MappedFile mapFile(const std::filesystem::path& path) {
     view = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_SHARED, file, 0);
   close(file);
   if (view == MAP_FAILED) return mapped;
+  // Only the pages touched are read: the kernel's read-ahead around each
+  // page, several MB on some systems, would read most of a large table.
+  madvise(view, size_t(status.st_size), MADV_RANDOM);
   mapped.data = static_cast<const uint8_t*>(view);
   mapped.size = uint64_t(status.st_size);
 #endif

@@ -57,8 +57,9 @@ void* allocateTable(size_t bytes, size_t alignment);
 void releaseAligned(void* block);
 
 // A file mapped read-only into memory, as the Syzygy prober reads its
-// tables: pages are read from the disk only when touched. data is nullptr
-// when the file is empty or cannot be opened or mapped.
+// tables: pages are read from the disk only when touched, without reading
+// ahead, so a reader of a small share of a large file reads that share.
+// data is nullptr when the file is empty or cannot be opened or mapped.
 struct MappedFile {
   const uint8_t* data = nullptr;
   uint64_t size = 0;
