@@ -210,18 +210,18 @@ void placeLine(Searcher& s, int score) {
 }
 
 // A stop or a limit cut the iteration: the last lines show the answer's
-// move. One line: the last finished iteration, or the fail-high of the cut
-// one that found a better move. Several: the lines as they stand, the cut
-// iteration's finished ones first, and the answer plays the first of them.
+// move. One line asked for: the last finished iteration, or the fail-high
+// of the cut one that found a better move. Several: the lines as they stand,
+// the cut iteration's finished ones first, and the answer plays the first.
 void endCutIteration(Searcher& s, const ThinkState& t, SearchAnswer& answer) {
   if (t.numbered) {
     if (s.pvLine > 0) answerWithFirstLine(s, answer);
     if (s.isMain) reportLines(s, s.pvLine, t.lineCount, t.shownDepth);
   } else if (s.isMain && t.shownDepth > 0 && s.shownLines[0].moves[0] == answer.best) {
     const RootLine& shown = s.shownLines[0];
-    reportResult(s, t.shownDepth, shown.score, "", shown.moves, shown.length, shown.moves[0], int(t.numbered));
+    reportResult(s, t.shownDepth, shown.score, "", shown.moves, shown.length, shown.moves[0], 0);
   } else if (s.isMain && t.shownDepth > 0) {
-    reportResult(s, s.rootDepth, t.bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best, int(t.numbered));
+    reportResult(s, s.rootDepth, t.bestScore, " lowerbound", s.bestPv, s.bestPvLength, answer.best, 0);
   }
 }
 
