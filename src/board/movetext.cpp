@@ -21,11 +21,20 @@ std::string castlingText(Move m, int side, const Position& pos, bool kingTakesRo
   return squareText(moveFrom(m)) + squareText(to);
 }
 
+// The king's move to the g- or c-file names the castling only where the king
+// travels two files or more: one file is the text of a king step, none no
+// move at all. Then only the king taking its rook names it.
+bool kingMoveNamesCastling(Move m, int side) {
+  const int from = fileOf(moveFrom(m)), to = fileOf(castledKingSquare(movePiece(m) & 1, side));
+  return from - to >= 2 || to - from >= 2;
+}
+
 }  // namespace
 
 std::string moveText(Move m, const Position& pos) {
   const int side = castlingSide(pos, m);
-  return side < 0 ? moveToUci(m) : castlingText(m, side, pos, pos.chess960);
+  if (side < 0) return moveToUci(m);
+  return castlingText(m, side, pos, pos.chess960 || !kingMoveNamesCastling(m, side));
 }
 
 std::string moveToSan(Move m, Position& pos, const MoveList& list) {
@@ -88,10 +97,14 @@ Move parseMove(const std::string& text, Position& pos) {
       return m;
     }
   }
+  // The other form of castling, once no move has the text as its own.
   for (uint64_t i = 0; i < list.count; ++i) {
     Move m = list.entries[i].move;
     const int side = castlingSide(pos, m);
-    if (side >= 0 && castlingText(m, side, pos, !pos.chess960) == wanted && makeMove(pos, m)) {
+    if (side < 0) continue;
+    const bool named = castlingText(m, side, pos, true) == wanted ||
+                       (kingMoveNamesCastling(m, side) && castlingText(m, side, pos, false) == wanted);
+    if (named && makeMove(pos, m)) {
       unmakeMove(pos);
       return m;
     }

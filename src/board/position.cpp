@@ -144,10 +144,10 @@ Square outermostRook(const uint8_t* board, Color c, Square king, int side) {
 }
 
 // "-", or at most one letter for each right (see setFen). A letter K or Q
-// whose king and rook are not in place grants nothing; a file letter must
-// name a rook of its colour on the first rank, on a file other than the
-// king's.
-FenFault readCastling(const std::string& field, FenState& st, bool chess960) {
+// whose king and rook are not on the first rank grants nothing; a file
+// letter must name a rook of its colour on the first rank, on a file other
+// than the king's.
+FenFault readCastling(const std::string& field, FenState& st) {
   if (field == "-") return FenFault::NONE;
   const uint8_t* b = st.board;
   uint8_t seen = 0;
@@ -162,12 +162,7 @@ FenFault readCastling(const std::string& field, FenState& st, bool chess960) {
     Square rook = NO_SQUARE;
     if (upper == 'K' || upper == 'Q') {
       side = upper == 'K' ? 0 : 1;
-      if (chess960 && king != NO_SQUARE) {
-        rook = outermostRook(b, c, king, side);
-      } else {
-        const Square corner = ownView(side == 0 ? H1 : A1, c);
-        if (king == ownView(E1, c) && b[corner] == (ROOK | c)) rook = corner;
-      }
+      if (king != NO_SQUARE) rook = outermostRook(b, c, king, side);
       if (seen & CastlingRight[c][side]) return FenFault::TEXT;
     } else {
       rook = ownView(A1, c) + (upper - 'A');
@@ -184,7 +179,7 @@ FenFault readCastling(const std::string& field, FenState& st, bool chess960) {
   return FenFault::NONE;
 }
 
-FenFault readFen(const std::string& fen, FenState& st, bool chess960) {
+FenFault readFen(const std::string& fen, FenState& st) {
   std::vector<std::string> fields = splitTokens(fen, ' ');
   if (fields.empty() || !readPlacement(fields[0], st)) return FenFault::TEXT;
   if (fields.size() > 1) {
@@ -196,7 +191,7 @@ FenFault readFen(const std::string& fen, FenState& st, bool chess960) {
       return FenFault::TEXT;
   }
   // A castling fault is told only for a text that is otherwise sound.
-  const FenFault castlingFault = fields.size() > 2 ? readCastling(fields[2], st, chess960) : FenFault::NONE;
+  const FenFault castlingFault = fields.size() > 2 ? readCastling(fields[2], st) : FenFault::NONE;
   if (castlingFault == FenFault::TEXT) return FenFault::TEXT;
   if (fields.size() > 3 && fields[3] != "-") {
     const std::string& ep = fields[3];
@@ -368,7 +363,7 @@ bool setFen(Position& pos, const std::string& fen, bool chess960) {
   std::memset(st.castlingRook, NO_SQUARE, sizeof(st.castlingRook));
   st.epSquare = NO_SQUARE;
   st.stm = WHITE;
-  const FenFault fault = fen.size() < 5 ? FenFault::TEXT : readFen(fen, st, chess960);
+  const FenFault fault = fen.size() < 5 ? FenFault::TEXT : readFen(fen, st);
   if (fault == FenFault::TEXT || !validFen(st)) {
     printLine("Invalid fen " + fen);
     return false;

@@ -107,9 +107,10 @@ struct Position {
 // side to move, castling, the en-passant square ("-" or a square) and the
 // move counters. Castling is "-" or at most one letter for each right: K, Q,
 // k, q, or the file of the rook (A-H for White, a-h for Black; Shredder-FEN,
-// or X-FEN beside the letters). K and Q name the rooks of the standard array
-// and grant nothing without king and rook in place; with chess960 they name
-// the outermost rook on that side of the king, as X-FEN has it. On failure
+// or X-FEN beside the letters). K and Q name the outermost rook on that side
+// of the king, as X-FEN has it (the corner rooks of the standard array), and
+// grant nothing without king and rook on the first rank; chess960 only
+// chooses how castling is written. On failure
 // prints one line ("Invalid fen " and the text, or an "info string" for a
 // file letter that names no rook or a king not between its rooks), leaves the
 // position exactly as it was and returns false.

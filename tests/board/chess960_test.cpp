@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/see.h"
 #include "board_helpers.h"
@@ -45,11 +47,14 @@ TEST(Chess960Fen, CastlingFieldsOfEveryForm) {
       // Array 0: king on g, rooks on f and h.
       {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", false, "h1 f1 h8 f8"},
       {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", true, "h1 f1 h8 f8"},
-      // Without Chess960, K and Q name only the corner rooks of a king on e.
-      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", false, "- - - -"},
-      {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", false, "- - h8 a8"},
+      // K and Q name the outermost rooks of a king anywhere on its first
+      // rank, with Chess960 or without (a GUI may send a Chess960 game so).
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", false, "h1 f1 h8 f8"},
+      {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", false, "h1 a1 h8 a8"},
       {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", true, "h1 a1 h8 a8"},
+      {"1r3kr1/8/8/8/8/8/8/1R3KR1 w KQkq - 0 1", false, "g1 b1 g8 b8"},
       // X-FEN: K is the outermost rook, a file letter the inner one.
+      {"4k3/8/8/8/8/8/8/R3KR1R w K - 0 1", false, "h1 - - -"},
       {"4k3/8/8/8/8/8/8/R3KR1R w K - 0 1", true, "h1 - - -"},
       {"4k3/8/8/8/8/8/8/R3KR1R w FQ - 0 1", true, "f1 a1 - -"},
       // Double Chess960: each side its own array.
@@ -199,21 +204,29 @@ TEST(Chess960Castling, ExchangeValueIsNothing) {
 }
 
 // Castling is written in the game's notation and read in both; SAN reads
-// and writes O-O and O-O-O in every array.
+// and writes O-O and O-O-O in every array. Where the king's move to the g-
+// or c-file would be a one-file king step or no move, both games write the
+// king taking its rook, and that king move is never read as castling.
 TEST(Chess960Text, CastlingInBothNotations) {
   struct Case {
     const char* fen;
     int side;
-    const char* standard;  // the king's move to the g- or c-file
+    const char* standard;  // the king's move to the g- or c-file, where it names the castling
     const char* chess960;  // the king taking its rook
+    const char* kingMove;  // the king's move where it does not name the castling
   };
   const Case cases[] = {
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 0, "e1g1", "e1h1"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 1, "e8c8", "e8a8"},
-      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBkq - 0 1", 0, "g1g1", "g1h1"},
-      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBkq - 0 1", 1, "g1c1", "g1b1"},
-      {"2rkr3/pppppppp/8/8/8/8/PPPPPPPP/3R1KR1 b GDec - 0 1", 1, "d8c8", "d8c8"},
-      {"3rk2r/8/8/8/8/8/8/R3KR2 w AFdh - 0 1", 0, "e1g1", "e1f1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 0, "e1g1", "e1h1", nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 1, "e8c8", "e8a8", nullptr},
+      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBkq - 0 1", 0, "g1h1", "g1h1", "g1g1"},
+      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBkq - 0 1", 1, "g1c1", "g1b1", nullptr},
+      {"2rkr3/pppppppp/8/8/8/8/PPPPPPPP/3R1KR1 b GDec - 0 1", 1, "d8c8", "d8c8", nullptr},
+      {"3rk2r/8/8/8/8/8/8/R3KR2 w AFdh - 0 1", 0, "e1g1", "e1f1", nullptr},
+      {"2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1", 1, "b1a1", "b1a1", "b1c1"},
+      {"4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1", 0, "g1h1", "g1h1", "g1g1"},
+      {"3rk3/8/8/8/8/8/8/RK6 w A - 0 1", 1, "b1a1", "b1a1", "b1c1"},
+      {"4k3/8/8/8/8/8/8/R4K1R w HA - 0 1", 0, "f1h1", "f1h1", "f1g1"},
+      {"4k3/8/8/8/8/8/8/R4K1R w HA - 0 1", 1, "f1c1", "f1a1", nullptr},
   };
   for (const Case& c : cases) {
     for (bool chess960 : {false, true}) {
@@ -227,14 +240,44 @@ TEST(Chess960Text, CastlingInBothNotations) {
       MoveList list;
       generateAll(*pos, list);
       EXPECT_EQ(moveToSan(castle, *pos, list), c.side == 0 ? "O-O" : "O-O-O");
+      if (c.kingMove) {
+        const Move m = parseMove(c.kingMove, *pos);
+        EXPECT_EQ(castlingSide(*pos, m), -1) << c.kingMove;
+        if (m != MOVE_NONE) {
+          EXPECT_EQ(moveText(m, *pos), c.kingMove);
+        }
+      }
     }
   }
-  // Where the king's move to the g-file is also a plain king move, the text
-  // is the plain move; the king taking its rook is the castling.
-  auto pos = positionFrom("4k3/8/8/8/8/8/8/R4K1R w HA - 0 1", true);
-  EXPECT_EQ(moveText(parseMove("f1g1", *pos), *pos), "f1g1");
-  EXPECT_EQ(castlingSide(*pos, parseMove("f1g1", *pos)), -1);
-  EXPECT_EQ(castlingSide(*pos, parseMove("f1h1", *pos)), 0);
+}
+
+// Every legal move has a text of its own that reads back to it, in both
+// games, whatever the array.
+TEST(Chess960Text, NoTwoMovesShareAText) {
+  const char* fens[] = {
+      "3rk3/8/8/8/8/8/8/RK6 w A - 0 1",         "2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1",
+      "4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1",    "4k3/8/8/8/8/8/8/R4K1R w HA - 0 1",
+      "1r3kr1/8/8/8/8/8/8/1R3KR1 b KQkq - 0 1", "rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1",
+      "r5kr/8/8/8/8/8/8/R5KR b KQkq - 0 1",
+  };
+  for (const char* fen : fens) {
+    for (bool chess960 : {false, true}) {
+      SCOPED_TRACE(std::string(fen) + (chess960 ? " (Chess960)" : ""));
+      auto pos = positionFrom(fen, chess960);
+      MoveList list;
+      generateAll(*pos, list);
+      std::vector<std::string> texts;
+      for (uint64_t i = 0; i < list.count; ++i) {
+        const Move m = list.entries[i].move;
+        if (!makeMove(*pos, m)) continue;
+        unmakeMove(*pos);
+        const std::string text = moveText(m, *pos);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << text;
+        EXPECT_EQ(parseMove(text, *pos), m) << text;
+        texts.push_back(text);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -95,13 +95,14 @@ TEST(Fen, FieldsAndDefaults) {
   EXPECT_EQ(pos->kingSq[BLACK], 4);
   EXPECT_EQ(pos->epSquare, NO_SQUARE);
 
-  // A castling letter counts only with king and rook in place.
+  // A castling letter counts only with its king and a rook on that side of
+  // it on the first rank, in the corner or not.
   ASSERT_TRUE(setFen(*pos, "4k3/8/8/8/8/8/8/4K2R w KQ - 0 1"));
   EXPECT_EQ(pos->castling, WHITE_OO);
   ASSERT_TRUE(setFen(*pos, "r3k3/8/8/8/8/8/8/R3K3 b KQkq - 0 1"));
   EXPECT_EQ(pos->castling, WHITE_OOO | BLACK_OOO);
-  ASSERT_TRUE(setFen(*pos, "r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1"));
-  EXPECT_EQ(pos->castling, BLACK_OO | BLACK_OOO);
+  ASSERT_TRUE(setFen(*pos, "r3k2r/8/8/8/8/8/7R/R2K4 w KQkq - 0 1"));
+  EXPECT_EQ(pos->castling, WHITE_OOO | BLACK_OO | BLACK_OOO);
 
   ASSERT_TRUE(setFen(*pos, "4k3/8/8/8/4P3/8/8/4K3 b - e3 7 1"));
   EXPECT_EQ(pos->stm, BLACK);

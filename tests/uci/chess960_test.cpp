@@ -40,11 +40,16 @@ TEST(Chess960Protocol, CastlingInAndOutInBothModes) {
       {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b kq - 1 1", "e1g1",
        "e1h1", "O-O"},
       {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBkq - 0 1", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b kq - 1 1",
-       "g1g1", "g1h1", "O-O"},
+       "g1h1", "g1h1", "O-O"},
       {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBkq - 0 1", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/2KR3R b kq - 1 1", "g1c1",
        "g1b1", "O-O-O"},
       {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 b GBgb - 0 1", "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GB - 1 2",
        "e8c8", "e8b8", "O-O-O"},
+      // A Chess960 game with KQkq, as a GUI sends it without UCI_Chess960.
+      {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1", "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/2KR2R1 b kq - 1 1",
+       "e1c1", "e1b1", "O-O-O"},
+      // Castling that the king's move would write as a king step.
+      {"2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1", "2rkr3/2p1p3/8/8/8/8/8/2KR4 b - - 1 1", "b1a1", "b1a1", "O-O-O"},
   };
   EngineProcess engine;
   engine.readLine();
