@@ -2,12 +2,16 @@
 // position as it was; an accepted one gives a consistent position on which
 // perft 2 runs, where every move made and taken back restores the position
 // exactly and the check evasions are the legal moves of the full generator.
+// Both modes accept the same texts with the same castling rights, and every
+// legal move of the position has a text of its own that reads back to it.
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "board/movegen.h"
+#include "board/movetext.h"
 #include "board/position.h"
 #include "fuzz_support.h"
 #include "support/position_check.h"
@@ -49,19 +53,39 @@ void checkNode(Position& pos, int depth) {
   }
 }
 
+void checkTexts(Position& pos) {
+  std::vector<std::string> texts;
+  for (Move m : legalMoves(pos, generateAll)) {
+    const std::string text = moveText(m, pos);
+    fuzzCheck(std::find(texts.begin(), texts.end(), text) == texts.end(), "two moves share the text " + text);
+    fuzzCheck(parseMove(text, pos) == m, "a move's text does not read back: " + text);
+    texts.push_back(text);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto pos = std::make_unique<Position>();
   static auto before = std::make_unique<Position>();
+  static auto standard = std::make_unique<Position>();
+  bool accepted[2] = {false, false};
   for (bool chess960 : {false, true}) {
     setStartPosition(*pos);
     *before = *pos;
-    if (!setFen(*pos, inputText(data, size), chess960)) {
+    accepted[chess960] = setFen(*pos, inputText(data, size), chess960);
+    if (!accepted[chess960]) {
       fuzzCheck(samePosition(*pos, *before), "a refused FEN changed the position");
       continue;
     }
+    if (!chess960) *standard = *pos;
+    if (chess960 && accepted[0])
+      fuzzCheck(pos->castling == standard->castling &&
+                    std::memcmp(pos->castlingRook, standard->castlingRook, sizeof pos->castlingRook) == 0,
+                "the modes read different castling rights");
+    checkTexts(*pos);
     checkNode(*pos, 2);
   }
+  fuzzCheck(accepted[0] == accepted[1], "one mode accepted what the other refused");
   return 0;
 }

@@ -27,6 +27,11 @@ constexpr const char* Positions[] = {
     "7k/8/2Q1Q3/8/2Q1Q3/8/8/K7 w - - 0 1",
     "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
     "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+    // Castling whose king's move would be a king step or no move, and a
+    // Chess960 game sent with KQkq.
+    "2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1",
+    "4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1",
+    "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1",
 };
 constexpr size_t POSITION_COUNT = sizeof(Positions) / sizeof(Positions[0]);
 
