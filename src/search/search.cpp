@@ -192,6 +192,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
         const int r = NULL_MOVE_BASE_REDUCTION + depth / NULL_MOVE_DEPTH_DIVISOR +
                       std::min(NULL_MOVE_MAX_EVAL_REDUCTION, (refined - beta) / NULL_MOVE_EVAL_DIVISOR);
         makeNullMove(pos);
+        prefetchCluster(fullKey(pos));
         const int v = -search(s, -beta, 1 - beta, depth - r, ply + 1, AFTER_NULL_MOVE, BELOW_ROOT, MOVE_NONE);
         unmakeNullMove(pos);
         // A mate found behind a null move proves nothing about this node.
@@ -206,6 +207,7 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
         for (uint64_t i = 0; i < list.count; ++i) {
           const Move m = list.entries[i].move;
           if (m == excluded || !seeAtLeast(pos, m, cut - staticEval)) continue;
+          prefetchCluster(keyAfter(pos, m));
           if (!makeMove(pos, m)) continue;
           int v = -qsearch(s, -cut, 1 - cut, ply + 1, 0);
           if (v >= cut)
