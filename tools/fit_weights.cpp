@@ -16,6 +16,19 @@
 // keeps its exact gradient. The weights are rounded and written, one line
 // per parameter, in the form of the built-in default lines.
 //
+// With --batch N the weights descend instead by mini-batches of N training
+// positions, shuffled once by a fixed seed, one epoch over them a pass. A
+// tenth of the games (or lines) beside the held-out one validates: an epoch
+// that does not lower its error below the best by a share of RATE_MIN_GAIN
+// halves the rate, the fit ends once the rate has fallen RATE_DROPS times or
+// the passes are done, and the weights of the best epoch are kept.
+//
+// With --score-weight W a training position whose line carries the search
+// score (self-play lines do) is labelled (1 - W) x the game's result + W x
+// the score's win probability, on the logistic scale fitted to the scores
+// and results of the training positions; the errors reported stay those
+// against the game results.
+//
 // Only the free 64-entry values move. Fixed are every scalar and short table,
 // the king-danger numbers (unless --fit-king-danger), the pawn tables' first
 // and eighth ranks, the rows that must hold zero, the rows and squares that
@@ -89,12 +102,24 @@
 namespace {
 
 // Every HOLDOUT_EVERY-th position (the last of each ten) is never fitted.
+// With mini-batches the tenth before it is not fitted either: it
+// validates, steering the rate and choosing the epoch whose weights are
+// kept, so the held-out error stays a measure of positions nothing saw.
 constexpr size_t HOLDOUT_EVERY = 10;
+constexpr size_t HELD_OUT_TENTH = HOLDOUT_EVERY - 1;
+constexpr size_t VALIDATION_TENTH = HOLDOUT_EVERY - 2;
 // Work is cut into this many chunks whatever the thread count, and chunk
 // results are summed in chunk order, so a run gives the same weights on any
 // number of threads.
 constexpr int CHUNKS = 64;
 constexpr double LN10 = 2.302585092994046;
+// With mini-batches the rate is multiplied by RATE_DECAY after every epoch
+// that does not lower the validating error below its best by the share
+// RATE_MIN_GAIN, and the fit ends after RATE_DROPS such epochs.
+constexpr double RATE_DECAY = 0.5;
+constexpr double RATE_MIN_GAIN = 1e-5;
+constexpr int RATE_DROPS = 5;
+constexpr uint64_t BATCH_SEED = 0x74617672696b;
 constexpr int DANGER_THRESHOLD = 100;
 
 struct Options {
@@ -103,6 +128,8 @@ struct Options {
   double rate = 1.0;
   int minPositions = 500;
   double l2 = 1e-9;
+  double scoreWeight = 0;  // the search score's share of the label
+  int batch = 0;           // 0: every pass takes the whole training set
   bool fitKingDanger = false;
   bool quietOnly = false;
   bool leaves = false;
@@ -489,6 +516,27 @@ double meanSquaredError(const std::vector<FitPosition>& positions, const std::ve
   return count == 0 ? 0 : sum / double(count);
 }
 
+// The mean squared error of the win probabilities of the search scores on
+// scale K against the results, over the positions whose lines carry a score.
+double searchScoreError(const std::vector<FitPosition>& positions, double K, int threads) {
+  std::vector<double> sums(CHUNKS, 0), counts(CHUNKS, 0);
+  forChunks(threads, positions.size(), [&](int chunk, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const TuningPosition& p = positions[i].labelled;
+      if (p.score == NO_SCORE) continue;
+      const double diff = p.result - logistic(K, p.score);
+      sums[size_t(chunk)] += diff * diff;
+      ++counts[size_t(chunk)];
+    }
+  });
+  double sum = 0, count = 0;
+  for (int chunk = 0; chunk < CHUNKS; ++chunk) {
+    sum += sums[size_t(chunk)];
+    count += counts[size_t(chunk)];
+  }
+  return count == 0 ? 0 : sum / count;
+}
+
 // What the engine's quiescence search makes of one position, from the side
 // to move: its value, the static evaluation and its principal variation.
 struct QuiescenceLine {
@@ -682,13 +730,13 @@ std::vector<uint32_t> gamePieces(const std::vector<TuningPosition>& all, int thr
   return piece;
 }
 
-// Whether a game, or a piece of one, is held out: a fixed mix of its id or
+// The tenth a game, or a piece of one, falls in: a fixed mix of its id or
 // name, so the split does not follow the file's order.
-bool heldOutGame(uint32_t game) {
+size_t tenthOf(uint32_t game) {
   uint64_t x = game + 0x9e3779b97f4a7c15ull;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
   x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return (x ^ (x >> 31)) % HOLDOUT_EVERY == HOLDOUT_EVERY - 1;
+  return (x ^ (x >> 31)) % HOLDOUT_EVERY;
 }
 
 // Every table entry the traces of the positions read.
@@ -818,17 +866,21 @@ struct Adam {
   }
 };
 
-// One pass: the error of the rows at w and its gradient.
-double errorAndGradient(const FitData& data, const std::vector<double>& w, double K, int threads,
-                        std::vector<std::vector<double>>& chunkGradients, std::vector<double>& gradient) {
+// The error of the rows order[0, count) at w and its gradient, both means
+// over those rows. The rows are cut into CHUNKS slices and the slices' sums
+// are added in slice order, so the result is the same on any number of
+// threads.
+double errorAndGradient(const FitData& data, const uint32_t* order, size_t count, const std::vector<double>& w,
+                        double K, int threads, std::vector<std::vector<double>>& chunkGradients,
+                        std::vector<double>& gradient) {
   std::vector<double> chunkErrors(CHUNKS, 0);
   const double scale = K * LN10 / 400;
-  forChunks(threads, data.rows.size(), [&](int chunk, size_t begin, size_t end) {
+  forChunks(threads, count, [&](int chunk, size_t begin, size_t end) {
     std::vector<double>& g = chunkGradients[size_t(chunk)];
     std::fill(g.begin(), g.end(), 0.0);
     double error = 0;
     for (size_t r = begin; r < end; ++r) {
-      const FitRow& row = data.rows[r];
+      const FitRow& row = data.rows[order[r]];
       const double sigma = logistic(K, whiteRowScore(row, data, w));
       const double diff = row.result - sigma;
       error += diff * diff;
@@ -857,9 +909,29 @@ double errorAndGradient(const FitData& data, const std::vector<double>& w, doubl
     error += chunkErrors[size_t(chunk)];
     for (int i = 0; i < WEIGHT_COUNT; ++i) gradient[size_t(i)] += chunkGradients[size_t(chunk)][size_t(i)];
   }
-  const double n = double(data.rows.size());
+  const double n = double(std::max<size_t>(count, 1));
   for (double& g : gradient) g /= n;
   return error / n;
+}
+
+std::vector<uint32_t> identityOrder(size_t count) {
+  std::vector<uint32_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = uint32_t(i);
+  return order;
+}
+
+// The training rows in the order the mini-batches take them: a shuffle
+// drawn from a fixed seed, the same on every run and machine.
+std::vector<uint32_t> batchOrder(size_t count) {
+  std::vector<uint32_t> order = identityOrder(count);
+  uint64_t state = BATCH_SEED;
+  for (size_t i = count; i > 1; --i) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    std::swap(order[i - 1], order[(z ^ (z >> 31)) % i]);
+  }
+  return order;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -938,6 +1010,14 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!whole("--passes", argv[++i], 0, INT_MAX, options.passes)) return false;
     } else if (arg == "--rate" && hasValue) {
       if (!real("--rate", argv[++i], false, options.rate)) return false;
+    } else if (arg == "--score-weight" && hasValue) {
+      if (!real("--score-weight", argv[++i], true, options.scoreWeight)) return false;
+      if (options.scoreWeight > 1) {
+        error = "--score-weight takes a number from 0 to 1, not " + std::string(argv[i]);
+        return false;
+      }
+    } else if (arg == "--batch" && hasValue) {
+      if (!whole("--batch", argv[++i], 0, INT_MAX, options.batch)) return false;
     } else if (arg == "--l2" && hasValue) {
       if (!real("--l2", argv[++i], true, options.l2)) return false;
     } else if (arg == "--min-positions" && hasValue) {
@@ -980,7 +1060,7 @@ int main(int argc, char** argv) {
     if (!error.empty()) print("tavrik-fit: %s", error.c_str());
     print(
         "usage: tavrik-fit [--threads N (%d)] [--passes N (%d)] [--rate R (%g)] [--l2 L (%g)] "
-        "[--min-positions N (%d)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--scale-only] [--terms T,T...] [--start FILE] [--out FILE (%s)] < positions",
+        "[--min-positions N (%d)] [--score-weight W (0)] [--batch N (0)] [--fit-king-danger] [--leaves] [--quiet-only] [--split-by-game] [--mirror-files] [--keep-material] [--scale-only] [--terms T,T...] [--start FILE] [--out FILE (%s)] < positions",
         options.threads, options.passes, options.rate, options.l2, options.minPositions, options.out.c_str());
     return help ? 0 : 2;
   }
@@ -998,7 +1078,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<FitPosition> training, heldOut;
+  std::vector<FitPosition> training, validation, heldOut;
   {
     std::vector<TuningPosition> all;
     if (!loadTuningPositions(std::cin, all)) return 1;
@@ -1014,23 +1094,28 @@ int main(int argc, char** argv) {
     }
     // A position whose line names its game goes with its whole game.
     for (size_t i = 0; i < all.size(); ++i) {
-      const bool out = all[i].game != NO_GAME ? heldOutGame(all[i].game)
-                       : options.splitByGame  ? heldOutGame(pieces[i])
-                                              : i % HOLDOUT_EVERY == HOLDOUT_EVERY - 1;
-      (out ? heldOut : training).push_back(FitPosition{all[i]});
+      const size_t tenth = all[i].game != NO_GAME ? tenthOf(all[i].game)
+                           : options.splitByGame  ? tenthOf(pieces[i])
+                                                  : i % HOLDOUT_EVERY;
+      std::vector<FitPosition>& part = tenth == HELD_OUT_TENTH                          ? heldOut
+                                       : tenth == VALIDATION_TENTH && options.batch > 0 ? validation
+                                                                                        : training;
+      part.push_back(FitPosition{all[i]});
     }
   }
-  print("positions: %zu training, %zu held out, %zu of them from %zu named games (%.1f s)", training.size(),
-        heldOut.size(), countNamed(heldOut), countGames(heldOut), secondsSince(start));
+  print("positions: %zu training, %zu validating, %zu held out, %zu of them from %zu named games (%.1f s)",
+        training.size(), validation.size(), heldOut.size(), countNamed(heldOut), countGames(heldOut),
+        secondsSince(start));
   if (options.quietOnly || options.leaves) {
     const auto resolveStart = std::chrono::steady_clock::now();
-    const size_t total = training.size() + heldOut.size();
+    const size_t total = training.size() + validation.size() + heldOut.size();
     const size_t dropped = resolveQuiescence(training, options.leaves, options.threads) +
+                           resolveQuiescence(validation, options.leaves, options.threads) +
                            resolveQuiescence(heldOut, options.leaves, options.threads);
     const double seconds = secondsSince(resolveStart);
-    print("%s: %zu training, %zu held out; %zu dropped (%.1f s, %.0f positions/s)",
-          options.leaves ? "quiescence leaves" : "quiet positions", training.size(), heldOut.size(), dropped, seconds,
-          double(total) / seconds);
+    print("%s: %zu training, %zu validating, %zu held out; %zu dropped (%.1f s, %.0f positions/s)",
+          options.leaves ? "quiescence leaves" : "quiet positions", training.size(), validation.size(), heldOut.size(),
+          dropped, seconds, double(total) / seconds);
   }
   if (training.empty()) {
     print("tavrik-fit: no training positions");
@@ -1040,13 +1125,16 @@ int main(int argc, char** argv) {
   std::vector<const ScorePair*> pairs;
   std::vector<const int32_t*> singles;
   collectEntries(training, options.threads, pairs, singles);
+  // The validating positions become rows as well, which the mini-batch
+  // schedule measures; their entries are probed with the training ones.
+  collectEntries(validation, options.threads, pairs, singles);
   const EntryForms forms = probeEntries(std::move(pairs), std::move(singles));
 
   std::vector<int> trainingScores;
   std::vector<int32_t> seen;
   TraceStats stats;
   const auto traceStart = std::chrono::steady_clock::now();
-  const FitData data = buildRows(training, forms, movable, options.threads, trainingScores, seen, stats);
+  FitData data = buildRows(training, forms, movable, options.threads, trainingScores, seen, stats);
   const double traceSeconds = secondsSince(traceStart);
   print(
       "traces: %zu positions in %.1f s (%.0f positions/s), %zu coefficients; traced evaluation differs from "
@@ -1081,6 +1169,27 @@ int main(int argc, char** argv) {
   const double namedBefore = meanSquaredError(heldOut, heldOutScores, K, options.threads, true);
   print("K = %.6f; mean squared error before: training %.6f, held out %.6f, held-out named games %.6f", K,
         meanSquaredError(training, trainingScores, K, options.threads), heldOutBefore, namedBefore);
+  // With --score-weight the training label of a position whose line carries
+  // a search score is a blend of the game's result and the score's win
+  // probability, on the scale that fits the scores to the results. The
+  // errors reported stay those against the results.
+  if (options.scoreWeight > 0) {
+    const double scoreK = *fitLogisticScale(
+        [&](double k) { return std::optional<double>(searchScoreError(training, k, options.threads)); });
+    size_t blended = 0;
+    for (size_t r = 0; r < training.size(); ++r) {
+      const TuningPosition& p = training[r].labelled;
+      if (p.score == NO_SCORE) continue;
+      data.rows[r].result =
+          float((1 - options.scoreWeight) * p.result + options.scoreWeight * logistic(scoreK, p.score));
+      ++blended;
+    }
+    print(
+        "search scores: %zu training positions blend %.2f of the score into the label; K = %.6f; the scores' "
+        "error: training %.6f, held out %.6f",
+        blended, options.scoreWeight, scoreK, searchScoreError(training, scoreK, options.threads),
+        searchScoreError(heldOut, scoreK, options.threads));
+  }
 
   std::vector<double> w(defaults.begin(), defaults.end());
   // With --mirror-files a free square and its mirror across the d/e line
@@ -1144,9 +1253,8 @@ int main(int argc, char** argv) {
   std::vector<double> shapeSteps(shapes.size(), 0), shapeGradient(shapes.size(), 0);
   const std::vector<bool> everyShape(shapes.size(), true);
   Adam shapeAdam;
-  const auto fitStart = std::chrono::steady_clock::now();
-  for (int pass = 1; pass <= options.passes; ++pass) {
-    const double error = errorAndGradient(data, w, K, options.threads, chunkGradients, gradient);
+  // One descent step from the gradient of the error, at the given rate.
+  auto step = [&](double rate) {
     for (int i = 0; i < WEIGHT_COUNT; ++i) gradient[size_t(i)] += 2 * options.l2 * (w[size_t(i)] - defaults[size_t(i)]);
     for (const auto& [a, b] : mirrored) gradient[a] = gradient[b] = (gradient[a] + gradient[b]) / 2;
     if (options.scaleOnly) {
@@ -1154,19 +1262,72 @@ int main(int argc, char** argv) {
         shapeGradient[t] = 0;
         for (size_t i : shapes[t]) shapeGradient[t] += gradient[i] * initial[i] / shapeUnits[t];
       }
-      shapeAdam.update(shapeSteps, shapeGradient, everyShape, options.rate);
+      shapeAdam.update(shapeSteps, shapeGradient, everyShape, rate);
       for (size_t t = 0; t < shapes.size(); ++t)
         for (size_t i : shapes[t]) w[i] = initial[i] * (1 + shapeSteps[t] / shapeUnits[t]);
     } else {
-      adam.update(w, gradient, free, options.rate);
+      adam.update(w, gradient, free, rate);
     }
     for (const std::vector<size_t>& group : materialGroups) {
       if (!options.keepMaterial) break;
       const double shift = weightedMean(group, w) - weightedMean(group, initial);
       for (size_t i : group) w[i] -= shift;
     }
-    if (pass % 50 == 0 || pass == 1)
-      print("pass %d: training error %.6f (%.1f s)", pass, error, secondsSince(fitStart));
+  };
+  const size_t rowCount = data.rows.size();
+  int passesRun = 0;
+  const auto fitStart = std::chrono::steady_clock::now();
+  if (options.batch == 0) {
+    const std::vector<uint32_t> order = identityOrder(rowCount);
+    for (int pass = 1; pass <= options.passes; ++pass) {
+      const double error =
+          errorAndGradient(data, order.data(), rowCount, w, K, options.threads, chunkGradients, gradient);
+      step(options.rate);
+      ++passesRun;
+      if (pass % 50 == 0 || pass == 1)
+        print("pass %d: training error %.6f (%.1f s)", pass, error, secondsSince(fitStart));
+    }
+  } else {
+    // Mini-batches of the shuffled training rows, one epoch a pass; the
+    // rate falls when an epoch leaves the validating error above its best,
+    // and the weights of the best epoch are kept.
+    std::vector<int> unusedScores;
+    std::vector<int32_t> unusedSeen;
+    TraceStats unusedStats;
+    const FitData validationData =
+        buildRows(validation, forms, movable, options.threads, unusedScores, unusedSeen, unusedStats);
+    const std::vector<uint32_t> validationOrder = identityOrder(validationData.rows.size());
+    std::vector<double> bestWeights = w;
+    const std::vector<uint32_t> order = batchOrder(rowCount);
+    std::vector<double> unusedGradient(WEIGHT_COUNT, 0);
+    double rate = options.rate;
+    double best = errorAndGradient(validationData, validationOrder.data(), validationOrder.size(), w, K,
+                                   options.threads, chunkGradients, unusedGradient);
+    print("validating error at the start: %.6f", best);
+    int drops = 0;
+    for (int epoch = 1; epoch <= options.passes && drops < RATE_DROPS; ++epoch) {
+      double sum = 0;
+      for (size_t begin = 0; begin < rowCount; begin += size_t(options.batch)) {
+        const size_t count = std::min(rowCount - begin, size_t(options.batch));
+        sum += double(count) *
+               errorAndGradient(data, order.data() + begin, count, w, K, options.threads, chunkGradients, gradient);
+        step(rate);
+      }
+      ++passesRun;
+      const double validationError = errorAndGradient(validationData, validationOrder.data(), validationOrder.size(), w,
+                                                      K, options.threads, chunkGradients, unusedGradient);
+      print("epoch %d: training error %.6f, validating %.6f at rate %g (%.1f s)", epoch, sum / double(rowCount),
+            validationError, rate, secondsSince(fitStart));
+      if (validationError >= best * (1 - RATE_MIN_GAIN)) {
+        rate *= RATE_DECAY;
+        ++drops;
+      }
+      if (validationError < best) {
+        best = validationError;
+        bestWeights = w;
+      }
+    }
+    w = bestWeights;
   }
   const double fitSeconds = secondsSince(fitStart);
   if (options.scaleOnly) {
@@ -1221,9 +1382,9 @@ int main(int argc, char** argv) {
       [&](double k) { return std::optional<double>(meanSquaredError(training, trainingAfter, k, options.threads)); });
   print("K refitted = %.6f: held out %.6f", *refitted,
         meanSquaredError(heldOut, heldOutAfter, *refitted, options.threads));
-  const double perPass = options.passes ? fitSeconds / options.passes : 0;
+  const double perPass = passesRun ? fitSeconds / passesRun : 0;
   print("fit: %d passes in %.1f s, %.3f s a pass (%.0f positions/s), %d threads; peak memory %ld MB; total %.1f s",
-        options.passes, fitSeconds, perPass, perPass > 0 ? double(data.rows.size()) / perPass : 0.0, options.threads,
+        passesRun, fitSeconds, perPass, perPass > 0 ? double(data.rows.size()) / perPass : 0.0, options.threads,
         peakMemoryMegabytes(), secondsSince(start));
   print("weights written to %s", options.out.c_str());
   return 0;

@@ -1,10 +1,12 @@
 #include "tuner/dataset.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include "board/platform.h"
 
@@ -38,6 +40,16 @@ bool readGame(const char* text, uint32_t& game) {
   return true;
 }
 
+// The search score after a game id: a whole number within SCORE_LIMIT that
+// fills the text, or NO_SCORE.
+int32_t readScore(std::string_view text) {
+  int32_t score = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), score);
+  if (error != std::errc() || end != text.data() + text.size() || score < -SCORE_LIMIT || score > SCORE_LIMIT)
+    return NO_SCORE;
+  return score;
+}
+
 }  // namespace
 
 // The FEN is not checked here: a worker finds a bad one when it sets the
@@ -64,6 +76,8 @@ bool loadTuningPositions(std::istream& in, std::vector<TuningPosition>& position
         printLine("invalid string: " + line);
         return false;
       }
+      const size_t after = line.find(' ', tag + 3);
+      if (after != std::string::npos) entry.score = readScore(std::string_view(line).substr(after + 1));
     }
     const size_t fenLength = fenEnd > 2 ? fenEnd - 2 : 0;
     if (fenLength >= sizeof(TuningPosition::fen)) {

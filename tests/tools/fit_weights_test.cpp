@@ -9,6 +9,7 @@
 #include "eval/weights.h"
 #include "support/engine_process.h"
 #include "support/scratch_dir.h"
+#include "uci/bench.h"
 
 // The weight fitter run as a program on the benchmark positions: a bad
 // option value or a damaged start file stops it before any work with one
@@ -32,12 +33,12 @@ class FitWeightsTest : public testing::Test {
 
   // One pass over every weight the benchmark positions meet, into out.txt,
   // then the given options, which may replace these.
-  FitRun fit(const std::vector<std::string>& options) {
+  FitRun fit(const std::vector<std::string>& options, const std::string& input = "") {
     std::vector<std::string> args{"--passes", "1", "--min-positions", "1", "--out", dir + "/out.txt"};
     args.insert(args.end(), options.begin(), options.end());
     EngineProcess fitter(TAVRIK_FIT_PATH, args, dir);
     // A fitter that stops at its options reads none of this.
-    fitter.send(positions);
+    fitter.send(input.empty() ? positions : input);
     fitter.closeInput();
     FitRun run;
     run.lines = fitter.readAll(120000);
@@ -97,6 +98,9 @@ TEST_F(FitWeightsTest, BadOptionValuesStopTheFitWithTheirReason) {
       {{"--passes", "-5"}, 2, "tavrik-fit: --passes takes a whole number from 0 up, not -5"},
       {{"--passes", "99999999999"}, 2, "tavrik-fit: --passes takes a whole number from 0 up, not 99999999999"},
       {{"--l2", "-1"}, 2, "tavrik-fit: --l2 takes a number from 0 up, not -1"},
+      {{"--score-weight", "1.5"}, 2, "tavrik-fit: --score-weight takes a number from 0 to 1, not 1.5"},
+      {{"--score-weight", "-0.1"}, 2, "tavrik-fit: --score-weight takes a number from 0 up, not -0.1"},
+      {{"--batch", "-1"}, 2, "tavrik-fit: --batch takes a whole number from 0 up, not -1"},
       {{"--l2", "inf"}, 2, "tavrik-fit: --l2 takes a number from 0 up, not inf"},
       {{"--min-positions", "many"}, 2, "tavrik-fit: --min-positions takes a whole number from 0 up, not many"},
       {{"--threads", "100000"}, 2, "tavrik-fit: --threads takes a whole number from 1 to 64, not 100000"},
@@ -180,6 +184,89 @@ TEST_F(FitWeightsTest, SoundStartFileAndOptionsFitAndWrite) {
   int count = 0;
   for (std::string line; std::getline(in, line); ++count) EXPECT_EQ(line.back(), ',') << line;
   EXPECT_EQ(count, PARAM_COUNT);
+}
+
+// The values of a file of weight lines, in the order of the weight vector.
+std::vector<int> fittedValues(const std::string& fileName) {
+  std::vector<int> values;
+  std::ifstream in(fileName);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line.substr(1, line.find('"', 1) - 1));
+    std::string name;
+    words >> name;
+    for (int value; words >> value;) values.push_back(value);
+  }
+  return values;
+}
+
+// Whether the evaluation gives weight w a value that no fit moves: every
+// entry of a table that is not a 64-entry one, the anchoring and zero rows,
+// and the pawn tables' first and eighth ranks.
+bool givenWeight(int w) {
+  for (int p = 0; p < PARAM_COUNT; ++p) {
+    const WeightParam& param = WeightParams[size_t(p)];
+    if (w < param.offset || w >= param.offset + param.count) continue;
+    const int k = w - param.offset;
+    if (param.count != 64) return true;
+    if (PawnSquareParams[size_t(p)] && (k < 8 || k >= 56)) return true;
+    auto within = [&](const WeightRange& range) {
+      return range.param == p && k >= range.first && k < range.first + range.count;
+    };
+    return std::any_of(std::begin(AnchoredWeights), std::end(AnchoredWeights), within) ||
+           std::any_of(std::begin(ZeroWeights), std::end(ZeroWeights), within);
+  }
+  return true;
+}
+
+// Full passes, mini-batches and labels blended with the search score each
+// give the same weights on one thread and on several, and move free
+// entries only, with the tables' means free: every value the evaluation
+// gives stays as it was.
+TEST_F(FitWeightsTest, FitsAreTheSameOnAnyThreadCountAndKeepGivenValues) {
+  // Each bench position twice, in two games and with other move counters,
+  // won by the side with more material, so that the validating games hold
+  // positions the training games teach; each line has a search score for the
+  // blend to take.
+  std::string input;
+  for (int i = 0; *BenchPositions[i]; ++i) {
+    const std::string fen = BenchPositions[i];
+    int material = 0;
+    for (char c : fen.substr(0, fen.find(' '))) {
+      const size_t piece = std::string("pnbrqPNBRQ").find(c);
+      if (piece != std::string::npos) material += (piece < 5 ? -1 : 1) * ("13359"[piece % 5] - '0');
+    }
+    const std::string result = material > 0 ? "1 " : material < 0 ? "0 " : "= ";
+    const std::string placement = fen.substr(0, fen.rfind(' ', fen.rfind(' ') - 1));
+    const std::string score = " " + std::to_string(i * 37 % 400 - 200) + "\n";
+    input += result + fen + " # " + std::to_string(2 * i) + score;
+    input += result + placement + " 0 " + std::to_string(100 + i) + " # " + std::to_string(2 * i + 1) + score;
+  }
+  const std::vector<std::string> modes[] = {
+      {"--passes", "4"},
+      {"--batch", "8", "--passes", "4"},
+      {"--batch", "8", "--passes", "4", "--score-weight", "0.5"},
+  };
+  for (const std::vector<std::string>& mode : modes) {
+    SCOPED_TRACE(mode[0] + " " + mode[1]);
+    std::vector<std::vector<int>> runs;
+    for (const char* threads : {"1", "3"}) {
+      std::vector<std::string> options = mode;
+      options.insert(options.end(), {"--rate", "4", "--threads", threads});
+      const FitRun run = fit(options, input);
+      ASSERT_EQ(run.status, 0) << joined(run.lines);
+      runs.push_back(fittedValues(dir + "/out.txt"));
+      std::filesystem::remove(dir + "/out.txt");
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    ASSERT_EQ(runs[0].size(), size_t(WEIGHT_COUNT));
+    int moved = 0;
+    for (int w = 0; w < WEIGHT_COUNT; ++w) {
+      if (runs[0][size_t(w)] == Weights[size_t(w)]) continue;
+      EXPECT_FALSE(givenWeight(w)) << "weight " << w << " moved from " << Weights[size_t(w)];
+      ++moved;
+    }
+    EXPECT_GT(moved, 0);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct Entry {
   double result;
   std::string fen;
   uint32_t game = NO_GAME;
+  int32_t score = NO_SCORE;
 };
 
 struct LoadCase {
@@ -54,13 +55,25 @@ TEST_F(DatasetTest, LinesBecomeLabelledPositionsInFileOrder) {
        std::string("1 ") + START + " # 17 -35\n= 8/8/8/8/8/8/8/K1k5 w - - 0 1 # 4294967294\n",
        true,
        "",
-       {{1.0, START, 17}, {0.5, "8/8/8/8/8/8/8/K1k5 w - - 0 1", 4294967294u}}},
+       {{1.0, START, 17, -35}, {0.5, "8/8/8/8/8/8/8/K1k5 w - - 0 1", 4294967294u}}},
+      // Text after the id that is no score within the limit is read as none.
+      {"what is no score after the game id",
+       "1 8/8/8/8/8/8/8/K1k5 w - - 0 1 # 1 100000\n1 8/8/8/8/8/8/8/K1k5 w - - 0 2 # 2 -100001\n"
+       "1 8/8/8/8/8/8/8/K1k5 w - - 0 3 # 3 12x\n1 8/8/8/8/8/8/8/K1k5 w - - 0 4 # 4 \n"
+       "1 8/8/8/8/8/8/8/K1k5 w - - 0 5 # 5 7 8\n",
+       true,
+       "",
+       {{1.0, "8/8/8/8/8/8/8/K1k5 w - - 0 1", 1, 100000},
+        {1.0, "8/8/8/8/8/8/8/K1k5 w - - 0 2", 2},
+        {1.0, "8/8/8/8/8/8/8/K1k5 w - - 0 3", 3},
+        {1.0, "8/8/8/8/8/8/8/K1k5 w - - 0 4", 4},
+        {1.0, "8/8/8/8/8/8/8/K1k5 w - - 0 5", 5}}},
       {"a FEN repeated in another game keeps the first game",
        std::string("1 ") + START + " # 3 10\n0 " + START + " # 4 5\n",
        true,
        "",
-       {{1.0, START, 3}}},
-      {"127 characters fit before the game id", "0 " + fen127 + " # 0 1\n", true, "", {{0.0, fen127, 0}}},
+       {{1.0, START, 3, 10}}},
+      {"127 characters fit before the game id", "0 " + fen127 + " # 0 1\n", true, "", {{0.0, fen127, 0, 1}}},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +88,7 @@ TEST_F(DatasetTest, LinesBecomeLabelledPositionsInFileOrder) {
       EXPECT_EQ(positions[i].result, c.entries[i].result) << "entry " << i;
       EXPECT_EQ(std::string(positions[i].fen), c.entries[i].fen) << "entry " << i;
       EXPECT_EQ(positions[i].game, c.entries[i].game) << "entry " << i;
+      EXPECT_EQ(positions[i].score, c.entries[i].score) << "entry " << i;
     }
   }
 }
