@@ -28,4 +28,4 @@ tools/fathom.sh $cross-gcc-posix "$out/fathom"
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DTAVRIK_PGO=$pgo -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF \
   -DFATHOM_INCLUDE_DIR="$out/fathom/include" -DFATHOM_LIBRARY="$out/fathom/lib/libfathom.a" >/dev/null
-cmake --build "$out" -j"${JOBS:-$(nproc)}" --target tavrik-64 tavrik-64-popcnt tavrik-64-bmi2
+cmake --build "$out" -j"${JOBS:-$(nproc)}" --target tavrik tavrik-64 tavrik-64-popcnt tavrik-64-bmi2

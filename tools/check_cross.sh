@@ -5,7 +5,11 @@
 # (all programs at once), and answers one scripted UCI session like its
 # Linux reference.
 #   windows  the three programs of build-windows/ (tools/build-windows.sh)
-#            under Wine, each against the Linux build of its variant
+#            under Wine, each against the Linux build of its variant; and
+#            tavrik.exe, the program of all builds: its bench on each build
+#            picked with TAVRIK_BUILD, its session against build/tavrik, and
+#            its engine objects keeping their code to themselves
+#            (tools/check_engines.sh)
 #   arm64    build-arm64/tavrik-arm64 (tools/build-arm64.sh) under
 #            qemu-aarch64 against the portable Linux build; the emulator is
 #            slow, so it counts only the rows of the tables with at most
@@ -113,4 +117,14 @@ done
 for variant in "${variants[@]}"; do
   tools/uci_session.py "$(reference "$variant")" "$(runner "$variant")" || fail=1
 done
+
+if [ "$target" = windows ]; then
+  engines=()
+  for variant in "${variants[@]}"; do
+    TAVRIK_BUILD=$variant tools/check_bench.sh "$dir" tavrik || fail=1
+    engines+=("$dir/engines/$variant.o")
+  done
+  tools/uci_session.py build/tavrik "tools/wine.sh $dir/tavrik.exe" || fail=1
+  tools/check_engines.sh x86_64-w64-mingw32-nm x86_64-w64-mingw32-objdump "${engines[@]}" || fail=1
+fi
 exit $fail

@@ -38,9 +38,9 @@ tar -C "$stage" -xzf "$dist/$arm64.tar.gz" || complain "$arm64.tar.gz does not u
 python3 -m zipfile -e "$dist/$windows.zip" "$stage" || complain "$windows.zip does not unpack"
 (cd "$stage" && find . -mindepth 1 | sort) >"$stage.list"
 expected=$(printf '%s\n' ./$arm64 ./$arm64/README.md ./$arm64/tavrik-arm64 \
-  ./$linux ./$linux/README.md ./$linux/tavrik-64 ./$linux/tavrik-64-bmi2 ./$linux/tavrik-64-popcnt \
-  ./$windows ./$windows/README.txt ./$windows/tavrik-64-bmi2.exe ./$windows/tavrik-64-popcnt.exe \
-  ./$windows/tavrik-64.exe | sort)
+  ./$linux ./$linux/README.md ./$linux/tavrik ./$linux/tavrik-64 ./$linux/tavrik-64-bmi2 \
+  ./$linux/tavrik-64-popcnt ./$windows ./$windows/README.txt ./$windows/tavrik.exe ./$windows/tavrik-64-bmi2.exe \
+  ./$windows/tavrik-64-popcnt.exe ./$windows/tavrik-64.exe | sort)
 if [ "$(cat "$stage.list")" != "$expected" ]; then
   complain "the archives hold other files than expected (expected, held):"
   diff <(echo "$expected") "$stage.list" | head -10 || true
@@ -49,9 +49,10 @@ rm -f "$stage.list"
 
 emulator=qemu-aarch64
 [ "$(uname -m)" != aarch64 ] || emulator=""
-for run in "$stage/$linux/tavrik-64" "$stage/$linux/tavrik-64-popcnt" "$stage/$linux/tavrik-64-bmi2" \
-  "$emulator $stage/$arm64/tavrik-arm64" "tools/wine.sh $stage/$windows/tavrik-64.exe" \
-  "tools/wine.sh $stage/$windows/tavrik-64-popcnt.exe" "tools/wine.sh $stage/$windows/tavrik-64-bmi2.exe"; do
+for run in "$stage/$linux/tavrik" "$stage/$linux/tavrik-64" "$stage/$linux/tavrik-64-popcnt" \
+  "$stage/$linux/tavrik-64-bmi2" "$emulator $stage/$arm64/tavrik-arm64" "tools/wine.sh $stage/$windows/tavrik.exe" \
+  "tools/wine.sh $stage/$windows/tavrik-64.exe" "tools/wine.sh $stage/$windows/tavrik-64-popcnt.exe" \
+  "tools/wine.sh $stage/$windows/tavrik-64-bmi2.exe"; do
   name=$(printf 'uci\nquit\n' | timeout 60 $run 2>/dev/null | grep -m1 '^id name ' | tr -d '\r' || true)
   case $name in
     "id name Tavrik $version "*) echo "${run##*/}: $name" ;;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the release programs and makes the release archives in dist/:
-#   tavrik-VERSION-linux-x86-64.tar.gz  the three Linux x86-64 programs and
+#   tavrik-VERSION-linux-x86-64.tar.gz  tavrik, which runs the fastest
+#                                       build the CPU supports, the three
+#                                       programs of one build each and
 #                                       README.md
 #   tavrik-VERSION-linux-arm64.tar.gz   tavrik-arm64 and README.md
-#   tavrik-VERSION-windows-x86-64.zip   the three .exe programs and
+#   tavrik-VERSION-windows-x86-64.zip   the same four programs as .exe and
 #                                       README.txt (the README with CR LF)
 #   SHA256SUMS                          the archives' checksums, for
 #                                       sha256sum -c
@@ -41,8 +43,8 @@ else
   tools/build-windows.sh --pgo
   tools/build-arm64.sh
   # Static means running alone: no interpreter, no library, no environment.
-  for program in "$linux_dir"/tavrik-64 "$linux_dir"/tavrik-64-popcnt "$linux_dir"/tavrik-64-bmi2 \
-    "$arm64_dir"/tavrik-arm64; do
+  for program in "$linux_dir"/tavrik "$linux_dir"/tavrik-64 "$linux_dir"/tavrik-64-popcnt \
+    "$linux_dir"/tavrik-64-bmi2 "$arm64_dir"/tavrik-arm64; do
     file "$program"
     file "$program" | grep -q 'statically linked' || {
       echo "$program is not linked statically"
@@ -55,8 +57,8 @@ else
   tools/check_bench.sh "$linux_dir"
   tools/check_bench.sh "$windows_dir"
   tools/check_bench.sh "$arm64_dir" arm64
-  for variant in 64 64-popcnt 64-bmi2; do
-    tools/uci_session.py "$linux_dir/tavrik-$variant" "tools/wine.sh $windows_dir/tavrik-$variant.exe"
+  for program in tavrik tavrik-64 tavrik-64-popcnt tavrik-64-bmi2; do
+    tools/uci_session.py "$linux_dir/$program" "tools/wine.sh $windows_dir/$program.exe"
   done
 fi
 
@@ -74,9 +76,9 @@ linux=tavrik-$version-linux-x86-64
 arm64=tavrik-$version-linux-arm64
 windows=tavrik-$version-windows-x86-64
 mkdir "$stage/$linux" "$stage/$arm64" "$stage/$windows"
-for variant in 64 64-popcnt 64-bmi2; do
-  strip -o "$stage/$linux/tavrik-$variant" "$linux_dir/tavrik-$variant"
-  x86_64-w64-mingw32-strip -o "$stage/$windows/tavrik-$variant.exe" "$windows_dir/tavrik-$variant.exe"
+for program in tavrik tavrik-64 tavrik-64-popcnt tavrik-64-bmi2; do
+  strip -o "$stage/$linux/$program" "$linux_dir/$program"
+  x86_64-w64-mingw32-strip -o "$stage/$windows/$program.exe" "$windows_dir/$program.exe"
 done
 aarch64-linux-gnu-strip -o "$stage/$arm64/tavrik-arm64" "$arm64_dir/tavrik-arm64"
 cp README.md "$stage/$linux/"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the three engine programs and their test programs and runs the
-# whole test suite. JOBS sets how many compile and run at once (all cores by
+# Builds the engine programs and their test programs and runs the whole
+# test suite. JOBS sets how many compile and run at once (all cores by
 # default).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "board/cpu.h"
 #include "board/types.h"
 
 // The build variant lives here and nowhere else: population count, lowest set
@@ -10,14 +11,6 @@
 // TAVRIK_BUILD_POPCNT, TAVRIK_BUILD_BMI2 and TAVRIK_BUILD_ARM64 is defined by
 // the build. ARM64 counts bits with its own instructions, which every ARMv8
 // processor has.
-
-// Instructions beyond the x86-64 base that a build's code may hold, as bits
-// of one set; the start-up check (board/cpu.h) asks the CPU for them.
-enum CpuInstruction : unsigned {
-  CPU_POPCNT = 1,
-  CPU_BMI1 = 2,
-  CPU_BMI2 = 4,
-};
 
 #if defined(TAVRIK_BUILD_BMI2)
 #include <immintrin.h>
