@@ -43,10 +43,6 @@ void startHelpers(Searcher& main) {
   if (main.limits.strengthNodes == 0) wakeHelper(main, 0);
 }
 
-void joinHelpers(Searcher& main) {
-  for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].thread.waitUntilIdle();
-}
-
 // Moves are written for the root's game; the ponder move as it is played
 // after the best move.
 void printAnswer(const SearchAnswer& answer, Position& root) {
@@ -87,7 +83,7 @@ uint64_t runSearch(Searcher& main) {
   // The halted helpers are waited for after the answer: threads that share
   // the cores may take a while to see the halt, and the answer must not
   // wait for them. The main thread stays busy until they have all ended.
-  joinHelpers(main);
+  for (uint32_t i = 0; i < main.helperCount; ++i) main.helpers[i].thread.waitUntilIdle();
   return answer.nodes;
 }
 

@@ -14,8 +14,6 @@ namespace {
 // Progress and current-move lines start after this much search time.
 constexpr uint32_t REPORT_DELAY_MS = 1000;
 
-uint32_t elapsedMs(const Searcher& main) { return searchMs(main, nowMs()); }
-
 uint64_t nodesPerSecond(uint64_t nodes, uint32_t elapsed) { return nodes * 1000 / std::max<uint32_t>(elapsed, 1); }
 
 // The node and tablebase-hit counts of the main Searcher and its helpers.
@@ -68,7 +66,7 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
     bound = "";
   }
   InfoLine info;
-  info.elapsed = elapsedMs(main);
+  info.elapsed = searchMs(main, nowMs());
   info.depth = depth;
   info.selDepth = main.selDepth;
   info.score = score;
@@ -87,7 +85,7 @@ void reportResult(Searcher& main, int depth, int score, const char* bound, const
 
 void reportFailedAspiration(Searcher& main, int depth, int score, const char* bound, const Move* pv, int pvLength,
                             Move best, int multiPv) {
-  if (elapsedMs(main) >= REPORT_DELAY_MS) reportResult(main, depth, score, bound, pv, pvLength, best, multiPv);
+  if (searchMs(main, nowMs()) >= REPORT_DELAY_MS) reportResult(main, depth, score, bound, pv, pvLength, best, multiPv);
 }
 
 void reportLines(Searcher& main, int finished, int lineCount, int shownDepth) {
@@ -106,7 +104,8 @@ void reportLines(Searcher& main, int finished, int lineCount, int shownDepth) {
 }
 
 void reportLinesSoFar(Searcher& main, int finished, int lineCount, int shownDepth) {
-  if (!searchSilent(main) && elapsedMs(main) >= REPORT_DELAY_MS) reportLines(main, finished, lineCount, shownDepth);
+  if (!searchSilent(main) && searchMs(main, nowMs()) >= REPORT_DELAY_MS)
+    reportLines(main, finished, lineCount, shownDepth);
 }
 
 void reportProgress(Searcher& main, uint32_t elapsed) {
@@ -122,7 +121,7 @@ void reportProgress(Searcher& main, uint32_t elapsed) {
 }
 
 void reportCurrentMove(Searcher& main, Move m, int number) {
-  if (searchSilent(main) || elapsedMs(main) < REPORT_DELAY_MS) return;
+  if (searchSilent(main) || searchMs(main, nowMs()) < REPORT_DELAY_MS) return;
   printLine("info depth " + std::to_string(main.rootDepth) + " currmove " + moveText(m, main.position) +
             " currmovenumber " + std::to_string(number));
 }
