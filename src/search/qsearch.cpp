@@ -64,9 +64,12 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
   }
   const int ttDepth = (checked || qdepth >= 0) ? QS_DEPTH_FIRST : QS_DEPTH_DEEPER;
 
-  // The static evaluation goes ahead of the table probe, as in the search:
-  // the entry's cluster arrives from memory meanwhile.
+  // The static evaluation, or the evasions in check, go ahead of the table
+  // probe, as in the search: the entry's cluster arrives from memory
+  // meanwhile.
+  MoveList& list = s.moveLists[ply];
   const int staticEval = checked ? 0 : staticEvaluation(s);
+  if (checked) generateEvasions(pos, list);
   const uint64_t key = fullKey(pos);
   TTHit hit;
   const bool ttHit = probe(key, ply, hit);
@@ -76,10 +79,8 @@ int qsearch(Searcher& s, int alpha, int beta, int ply, int qdepth) {
     if (hit.depth >= ttDepth && beta - alpha <= 1 && ttBoundCuts(hit, alpha, beta)) return hit.score;
   }
 
-  MoveList& list = s.moveLists[ply];
   int best;
   if (checked) {
-    generateEvasions(pos, list);
     best = ply - MATE_SCORE;
   } else {
     best = staticEval;

@@ -122,14 +122,17 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     if (a >= b) return a;
   }
 
-  // Static evaluation, ahead of the table probe that may make it needless:
-  // it does not depend on the entry, and the entry's cluster, prefetched
-  // before the move that led here, arrives from memory meanwhile.
+  // Static evaluation, or the evasions in check, ahead of the table probe
+  // that may make them needless: neither depends on the entry, and the
+  // entry's cluster, prefetched before the move that led here, arrives from
+  // memory meanwhile.
   const bool checked = inCheck(pos);
   const int staticEval = checked  ? ply - MATE_SCORE
                          : isNull ? NULL_MOVE_TEMPO - s.evalStack[ply - 1]
                                   : staticEvaluation(s);
   s.evalStack[ply] = staticEval;
+  MoveList& list = s.moveLists[ply];
+  if (checked) generateEvasions(pos, list);
 
   // Transposition table; a verification search neither probes nor stores
   const uint64_t key = fullKey(pos);
@@ -174,11 +177,9 @@ int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bo
     }
   }
 
-  MoveList& list = s.moveLists[ply];
   int best;
   if (checked) {
     best = staticEval;
-    generateEvasions(pos, list);
   } else {
     const int refined = ttHit ? ttRefineEvaluation(staticEval, hit) : staticEval;
 
