@@ -1,11 +1,16 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "board/position.h"
 #include "search/strength.h"
 #include "support/engine_process.h"
 #include "support/lines.h"
@@ -54,9 +59,9 @@ TEST_F(StrengthLimit, SearchEndsAtTheBudgetOfItsElo) {
   const Case cases[] = {
       {"UCI_Elo value 1350", "go wtime 60000 btime 60000", MIN_ELO},
       {"UCI_Elo value 2000", "go depth 60", 2000},
-      {"UCI_Elo value 2100", "go nodes 50000000", MAX_ELO},
-      {"Threads value 3", "go wtime 60000 btime 60000 winc 1000 binc 1000", MAX_ELO},
-      {"Skill Level value 1", "go movetime 60000", MAX_ELO},
+      {"UCI_Elo value 2100", "go nodes 50000000", 2100},
+      {"Threads value 3", "go wtime 60000 btime 60000 winc 1000 binc 1000", 2100},
+      {"Skill Level value 1", "go movetime 60000", 2100},
       {"UCI_Elo value 0", "go depth 60", MIN_ELO},
       {"UCI_Elo value 99999", "go depth 60", MAX_ELO},
   };
@@ -79,7 +84,7 @@ TEST_F(StrengthLimit, SmallerLimitsStillApply) {
   EXPECT_LE(few.nodes, 3010u);
   const Result shallow = search("go depth 3");
   EXPECT_EQ(shallow.depth, 3);
-  EXPECT_LT(shallow.nodes, strengthNodeBudget(MAX_ELO));
+  EXPECT_LT(shallow.nodes, strengthNodeBudget(2100));
 }
 
 // Turned off, the search is the full-strength one again, node for node;
@@ -116,6 +121,73 @@ TEST_F(StrengthLimit, PonderSearchStopsAtTheBudgetAndWaitsForPonderhit) {
   const uint64_t budget = strengthNodeBudget(1600);
   EXPECT_GE(lastResult(lines).nodes, budget);
   EXPECT_LE(lastResult(lines).nodes, budget + budget / 100);
+}
+
+// The smallest budget still plays a searched, legal move in every way a
+// move is asked for: under a clock, with several lines, and pondering, in
+// quiet and sharp positions, in check and with a mate to find. The move
+// played is the first move of the last searched line, and every line asked
+// for is searched at least once.
+TEST_F(StrengthLimit, SmallestBudgetPlaysSearchedLegalMoves) {
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1",        // in check, three moves
+      "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",  // Rd8 mates
+      // Captures everywhere: the first iteration alone costs several times
+      // the budget.
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+  };
+  struct Mode {
+    const char* options;
+    const char* go;
+    int lines;  // searched lines asked for
+  };
+  const Mode modes[] = {
+      {"MultiPV value 1", "go wtime 60000 btime 60000 winc 1000 binc 1000", 1},
+      {"MultiPV value 3", "go wtime 60000 btime 60000", 3},
+      {"MultiPV value 1", "go ponder wtime 60000 btime 60000", 1},
+      {"MultiPV value 4", "go ponder movetime 60000", 4},
+  };
+  engine.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value " + std::to_string(MIN_ELO) +
+              "\n");
+  for (const Mode& m : modes) {
+    engine.send(std::string("setoption name ") + m.options + "\n");
+    for (const char* fen : fens) {
+      SCOPED_TRACE(std::string(fen) + " / " + m.options + " / " + m.go);
+      engine.send(std::string("ucinewgame\nposition fen ") + fen + "\n" + m.go + "\n");
+      const bool pondering = std::string(m.go).find("ponder") != std::string::npos;
+      if (pondering) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine.send("ponderhit\n");
+      }
+      const std::vector<std::string> lines = engine.readUntil("bestmove");
+      ASSERT_TRUE(startsWith(lines.back(), "bestmove ")) << lines.back();
+      const std::string answer = lines.back().substr(9, lines.back().find(' ', 9) - 9);
+      auto pos = std::make_unique<Position>();
+      ASSERT_TRUE(setFen(*pos, fen));
+      EXPECT_NE(parseMove(answer, *pos), MOVE_NONE) << lines.back();
+      MoveList list;
+      generateAll(*pos, list);
+      int legal = 0;
+      for (uint64_t i = 0; i < list.count; ++i)
+        if (makeMove(*pos, list.entries[i].move)) {
+          unmakeMove(*pos);
+          ++legal;
+        }
+
+      std::string firstOfBest;
+      int linesSearched = 0;
+      for (const std::string& l : lines) {
+        const size_t pv = l.find(" pv ");
+        if (!startsWith(l, "info depth ") || pv == std::string::npos) continue;
+        const int64_t number = field(l, "multipv");
+        linesSearched = std::max(linesSearched, int(std::max<int64_t>(number, 1)));
+        if (number <= 1) firstOfBest = l.substr(pv + 4, l.find(' ', pv + 4) - pv - 4);
+      }
+      EXPECT_EQ(answer, firstOfBest);
+      EXPECT_EQ(linesSearched, std::min(m.lines, legal));
+    }
+  }
 }
 
 }  // namespace
