@@ -21,20 +21,20 @@ bool checkStop(Searcher& s) {
   if (searchEnding(s)) return true;
 
   const SearchLimits& l = s.limits;
+  const uint64_t nodes = s.nodes.load(std::memory_order_relaxed);
   // The strength limit's budget counts from the second iteration on, so
   // there is always a searched move to play. A pondering search stops at
   // it too and waits for ponderhit, so pondering adds no strength.
-  if (l.strengthNodes != 0 && s.rootDepth > 1 && s.nodes.load(std::memory_order_relaxed) >= l.strengthNodes) {
+  if (l.strengthNodes != 0 && s.rootDepth > 1 && nodes >= l.strengthNodes) {
     haltNow(s);
     return searchEnding(s);
   }
   // The go command's limits apply together; a ponder search keeps them for
   // the running search that ponderhit turns it into. A node limit counts
-  // this Searcher's own nodes.
-  if (limitsApply(s) && l.nodeLimit != 0 && s.nodes.load(std::memory_order_relaxed) >= l.nodeLimit) haltNow(s);
-  // Once ponderhit has made it run, a ponder search of a root the tables
-  // know ends at once: the tables' move is the answer.
-  if (limitsApply(s) && s.tableAnswer != MOVE_NONE) haltNow(s);
+  // this Searcher's own nodes. A ponder search of a root the tables know
+  // ends as soon as ponderhit has made it run: the tables' move is the
+  // answer.
+  if (limitsApply(s) && ((l.nodeLimit != 0 && nodes >= l.nodeLimit) || s.tableAnswer != MOVE_NONE)) haltNow(s);
 
   // The clock is read once every STOP_CHECK_INTERVAL calls, and on the first
   // call of a search because the counter starts one short of it.
@@ -46,16 +46,19 @@ bool checkStop(Searcher& s) {
     // when its time is up: with more threads than cores, the main thread
     // may wait long for its turn, and the halted helpers give it the cores.
     Searcher& m = s.mainSearcher ? *s.mainSearcher : s;
-    if (timeSpent(m, m.limits.hardTime, now)) haltWholeSearch(m);
+    if (limitsApply(m) && timeSpent(m, m.limits.hardTime, now)) haltWholeSearch(m);
   }
   return searchEnding(s);
 }
 
-void applyScoreDrop(Searcher& s, int score) {
+bool iterationShouldStop(Searcher& s, int score) {
+  // A stop or a limit reached during the first iteration, which had to
+  // finish, ends the search now.
+  if (releaseEnding(s) && searchEnding(s)) return true;
+  // While pondering the go command's limits and budgets stay as they were
+  // handed, so the timed search after ponderhit starts from them.
+  if (!limitsApply(s)) return false;
   SearchLimits& l = s.limits;
-  // While pondering the go command's budgets stay as they were handed, so
-  // the timed search after ponderhit starts from them.
-  if (!limitsApply(s)) return;
   // A falling score buys time, up to half the soft budget again per
   // iteration and never beyond the hard budget.
   if (s.rootDepth >= SCORE_DROP_DEPTH && l.lastScore > score) {
@@ -64,11 +67,7 @@ void applyScoreDrop(Searcher& s, int score) {
     l.softTime = uint32_t(std::min(int64_t(l.hardTime), extended));
   }
   l.lastScore = score;
-}
 
-bool iterationShouldStop(Searcher& s) {
-  const SearchLimits& l = s.limits;
-  if (!limitsApply(s)) return false;
   const bool mateFound =
       l.mateIn != 0 && l.lastScore >= MATE_SCORE - int(2 * std::min(l.mateIn, uint32_t(MAX_PLY)) - 1);
   const bool depthReached = l.depthLimit != 0 && s.rootDepth >= l.depthLimit;

@@ -235,7 +235,7 @@ inline bool rootMaySearch(const Searcher& s, Move m) {
 //
 // The clock: startTime is the go command's millisecond, from which info
 // lines count their time (searchMs); clockStart is the go's or the
-// ponderhit's, from which the time budgets of the limits count (clockMs).
+// ponderhit's, from which the time budgets of the limits count (timeSpent).
 // Every elapsed time of a search is one of these two, never less than 0.
 
 // Milliseconds on the tick counter from start to now, never less than 0:
@@ -248,9 +248,6 @@ inline uint32_t msSince(uint32_t start, uint32_t now) {
 inline uint32_t searchMs(const Searcher& s, uint32_t now) {
   return msSince(s.startTime.load(std::memory_order_relaxed), now);
 }
-inline uint32_t clockMs(const Searcher& s, uint32_t now) {
-  return msSince(s.clockStart.load(std::memory_order_relaxed), now);
-}
 
 // Whether the limits of s apply now: not while it ponders or searches
 // without end. (A helper's own limits never apply: the main search halts
@@ -258,10 +255,11 @@ inline uint32_t clockMs(const Searcher& s, uint32_t now) {
 inline bool limitsApply(const Searcher& s) {
   return !(s.flags.load(std::memory_order_relaxed) & FLAG_INFINITE) && !s.limits.infinite;
 }
-// Whether budget ms of the clock are spent: the limits apply, they have a
-// clock or a movetime, and that long has passed since the clock start.
+// Whether budget ms of the clock are spent: the limits have a clock or a
+// movetime, and that long has passed since the clock start. Whether the
+// limits apply at all is limitsApply's to say.
 inline bool timeSpent(const Searcher& s, uint32_t budget, uint32_t now) {
-  return limitsApply(s) && s.limits.timed && clockMs(s, now) >= budget;
+  return s.limits.timed && msSince(s.clockStart.load(std::memory_order_relaxed), now) >= budget;
 }
 // Whether the search must end now: it is stopped or halted, and past what
 // it must finish.

@@ -363,16 +363,12 @@ void think(Searcher& s, SearchAnswer& answer) {
     t.shownDepth = s.rootDepth;
 
     if (s.isMain) {
-      applyScoreDrop(s, s.lines[0].score);
       for (int i = 0; i < t.lineCount; ++i) {
         const RootLine& l = s.lines[i];
         reportResult(s, s.rootDepth, l.score, "", l.moves, l.length, l.moves[0], t.numbered ? i + 1 : 0);
       }
     }
-    // A stop or a limit reached during the first iteration, which had to
-    // finish, ends the search now.
-    if (releaseEnding(s) && searchEnding(s)) break;
-    if (iterationShouldStop(s)) break;
+    if (iterationShouldStop(s, s.lines[0].score)) break;
   }
   s.pvLine = 0;
   answer.nodes = s.nodes.load(std::memory_order_relaxed);

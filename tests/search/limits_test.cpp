@@ -279,10 +279,10 @@ TEST_F(CheckStopTest, BudgetsCountFromTheClockStart) {
   s->startTime = nowMs() - 60000;
   s->rootDepth = 9;
   EXPECT_FALSE(checkStop(*s));
-  EXPECT_FALSE(iterationShouldStop(*s));
+  EXPECT_FALSE(iterationShouldStop(*s, 0));
   s->clockStart = nowMs() - 6000;
   s->checkCounter = 1023;
-  EXPECT_TRUE(iterationShouldStop(*s));
+  EXPECT_TRUE(iterationShouldStop(*s, 0));
   s->flags = FLAG_TIMED;
   EXPECT_TRUE(checkStop(*s));
 }
@@ -308,7 +308,7 @@ TEST_F(CheckStopTest, AClockStartLaterThanNowSpendsNoTime) {
   s->clockStart = nowMs() + 1;
   EXPECT_FALSE(checkStop(*s));
   EXPECT_FALSE(s->flags & FLAG_HALT);
-  EXPECT_FALSE(iterationShouldStop(*s));
+  EXPECT_FALSE(iterationShouldStop(*s, 0));
 
   auto helper = std::make_unique<Searcher>();
   helper->mainSearcher = s.get();
@@ -340,15 +340,15 @@ TEST_F(CheckStopTest, PonderSearchAppliesItsLimitsOnlyAfterPonderhit) {
   EXPECT_FALSE(checkStop(*s));
   s->limits.depthLimit = 1;
   s->rootDepth = 9;
-  EXPECT_FALSE(iterationShouldStop(*s));
+  EXPECT_FALSE(iterationShouldStop(*s, 0));
   // Nor does a falling score stretch the budgets while pondering.
   s->limits.softTime = 100;
-  applyScoreDrop(*s, -500);
+  EXPECT_FALSE(iterationShouldStop(*s, -500));
   EXPECT_EQ(s->limits.softTime, 100u);
   EXPECT_EQ(s->limits.lastScore, 0);
 
   s->flags = FLAG_TIMED;  // ponderhit
-  EXPECT_TRUE(iterationShouldStop(*s));
+  EXPECT_TRUE(iterationShouldStop(*s, 0));
   s->flags = FLAG_TIMED;
   s->limits.depthLimit = 0;
   s->limits.nodeLimit = 500;
@@ -362,22 +362,23 @@ TEST(ScoreDrop, ExtendsSoftTimeFromDepthEightUpToTheHardTime) {
   l.softTime = 1000;
   l.lastScore = 100;
 
+  // No limit ends this search, so each iteration only moves the budget.
   s->rootDepth = 7;
-  applyScoreDrop(*s, 0);
+  EXPECT_FALSE(iterationShouldStop(*s, 0));
   EXPECT_EQ(l.softTime, 1000u);
   EXPECT_EQ(l.lastScore, 0);
 
   s->rootDepth = 8;
   l.lastScore = 100;
-  applyScoreDrop(*s, 80);  // x = 20 / 80 + 1
+  EXPECT_FALSE(iterationShouldStop(*s, 80));  // x = 20 / 80 + 1
   EXPECT_EQ(l.softTime, 1250u);
-  applyScoreDrop(*s, 90);  // rising: unchanged
+  EXPECT_FALSE(iterationShouldStop(*s, 90));  // rising: unchanged
   EXPECT_EQ(l.softTime, 1250u);
-  applyScoreDrop(*s, -400);  // x capped at 1.5, drops compound
+  EXPECT_FALSE(iterationShouldStop(*s, -400));  // x capped at 1.5, drops compound
   EXPECT_EQ(l.softTime, 1875u);
 
   l.hardTime = 2000;
-  applyScoreDrop(*s, -1000);
+  EXPECT_FALSE(iterationShouldStop(*s, -1000));
   EXPECT_EQ(l.softTime, 2000u);
   EXPECT_EQ(l.lastScore, -1000);
 }
@@ -426,7 +427,7 @@ TEST(IterationEnd, FirstLimitReachedEndsTheSearch) {
     s->limits.mateIn = c.mateIn;
     s->limits.lastScore = c.lastScore;
     s->rootDepth = c.rootDepth;
-    EXPECT_EQ(iterationShouldStop(*s), c.stops) << c.what;
+    EXPECT_EQ(iterationShouldStop(*s, c.lastScore), c.stops) << c.what;
     EXPECT_EQ(bool(s->flags & FLAG_HALT), c.stops) << c.what;
   }
 }
