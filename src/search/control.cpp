@@ -73,7 +73,6 @@ uint64_t runSearch(Searcher& main) {
     think(main, answer);
     haltHelpers(main);
   }
-  releaseEnding(main);
   if (answer.ponder == MOVE_NONE && answer.gameResult.empty()) answer.ponder = ponderFromTable(main, answer.best);
   main.thread.waitForRelease([&] { return !answerWaits(main); });
   // A ponder search of a root the tables know that ponderhit released

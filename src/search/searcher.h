@@ -231,7 +231,8 @@ inline bool rootMaySearch(const Searcher& s, Move m) {
 //   hard time is up     -> halted, with every helper        haltWholeSearch
 //   the search ends     -> its helpers halted               haltHelpers
 //   job (perft, tune)   -> no state but stopped             beginJob
-// and the first iteration's hold: holdEndingForFirstIteration, releaseEnding.
+// The first iteration's hold is set by beginSearch and ended by
+// releaseEnding; a helper's search and a job have none.
 //
 // The clock: startTime is the go command's millisecond, from which info
 // lines count their time (searchMs); clockStart is the go's or the
@@ -273,21 +274,28 @@ inline bool answerWaits(const Searcher& main) {
 }
 
 // go, and the benchmark: the search begins at now, running, or pondering
-// or infinite when its answer waits; silent prints nothing.
+// or infinite when its answer waits; silent prints nothing. Its first
+// iteration finishes whatever comes meanwhile.
 inline void beginSearch(Searcher& main, uint32_t now, bool waits, bool silent) {
+  main.endingFlags = 0;
   main.startTime.store(now, std::memory_order_relaxed);
   main.clockStart.store(now, std::memory_order_relaxed);
   const uint8_t state = waits ? FLAG_INFINITE : FLAG_TIMED;
   main.flags.store(silent ? uint8_t(state | FLAG_SILENT) : state, std::memory_order_relaxed);
 }
-// A helper begins in the main search's state and clock.
+// A helper begins in the main search's state and clock, and ends as soon
+// as it is halted.
 inline void beginHelperSearch(Searcher& helper, const Searcher& main) {
+  helper.endingFlags = FLAG_ENDING;
   helper.startTime.store(main.startTime.load(std::memory_order_relaxed), std::memory_order_relaxed);
   helper.clockStart.store(main.clockStart.load(std::memory_order_relaxed), std::memory_order_relaxed);
   helper.flags.store(main.flags.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
-// A job (perft, tune) has no state but stopped, which ends it.
-inline void beginJob(Searcher& main) { main.flags.store(0, std::memory_order_relaxed); }
+// A job (perft, tune) has no state but stopped, which ends it at once.
+inline void beginJob(Searcher& main) {
+  main.endingFlags = FLAG_ENDING;
+  main.flags.store(0, std::memory_order_relaxed);
+}
 // ponderhit: pondering becomes running in one atomic step, with the clock
 // started now; a stop or silence already set stays. The clock start is
 // written first, so a stop test that sees the running state reads it.
@@ -309,9 +317,6 @@ inline void haltWholeSearch(Searcher& main) {
   haltNow(main);
   haltHelpers(main);
 }
-// At the start of a search: the main search finishes its first iteration
-// whatever comes meanwhile; a helper ends as soon as it is halted.
-inline void holdEndingForFirstIteration(Searcher& s) { s.endingFlags = s.isMain ? 0 : FLAG_ENDING; }
 // From now on a stop or a halt ends the search at once; true when the
 // first iteration's hold was still on.
 inline bool releaseEnding(Searcher& s) {

@@ -250,7 +250,6 @@ void prepareSearch(Searcher& s, const SearchLimits& handed) {
   s.lastReport = 0;
   s.tableMoveCount = 0;
   s.tableAnswer = MOVE_NONE;
-  holdEndingForFirstIteration(s);
   std::memset(s.pv, 0, sizeof s.pv);
 }
 
