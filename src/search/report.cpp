@@ -45,14 +45,12 @@ std::string formatInfo(const InfoLine& info) {
                 unsigned(info.elapsed), (unsigned long long)info.nodes, (unsigned long long)info.tbHits,
                 (unsigned long long)nodesPerSecond(info.nodes, info.elapsed), info.hashfull);
 
-  auto text = [&info](Move m) { return info.root ? moveText(m, *info.root) : moveToUci(m); };
+  // An empty variation shows the best move alone.
+  const Move* moves = info.pvLength > 0 ? info.pv : &info.best;
   std::string line = buffer;
   line += " pv";
-  if (info.pvLength == 0) {
-    line += " " + text(info.best);
-  } else {
-    for (int i = 0; i < info.pvLength; ++i) line += " " + text(info.pv[i]);
-  }
+  for (int i = 0; i < std::max(info.pvLength, 1); ++i)
+    line += " " + (info.root ? moveText(moves[i], *info.root) : moveToUci(moves[i]));
   return line;
 }
 
