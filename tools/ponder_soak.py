@@ -7,9 +7,9 @@ clock, and "ponderhit" after a random 0-300 ms, then reads the answer. The
 run fails when an answer is missing, comes within EARLY_MS of the ponderhit
 although the clock gives a budget of 100 ms or more, or comes later than the
 clock allows. A ponder search that ran its last iteration before the
-ponderhit (a mate or a draw seen to the end) rightly answers at once, and is
-only counted. A finished game, or an answer without a ponder move, starts
-the next cycle from a new game.
+ponderhit (a mate or a draw seen to the end), or whose position has one legal
+move, rightly answers at once, and is only counted. A finished game, or an
+answer without a ponder move, starts the next cycle from a new game.
 
 Clocks: three cycles in four give both sides LONG_CLOCK_MS (every budget of
 the move is 100 ms or more), the rest SHORT_CLOCK_MS, where only the clock
@@ -25,7 +25,7 @@ import random
 import sys
 import time
 
-from soak import ready_engine
+from soak import legal_moves, ready_engine
 
 EARLY_MS = 5
 # The deepest iteration a search runs: a ponder search that shows it has
@@ -91,9 +91,10 @@ def main():
             break
         (long_waits if long_clock else short_waits).append(waited)
         finished = any(line.startswith(f"info depth {LAST_ITERATION_DEPTH} ") for line in lines)
-        if long_clock and waited < EARLY_MS and finished:
+        early = long_clock and waited < EARLY_MS
+        if early and (finished or len(legal_moves(engine, moves + [ponder])) == 1):
             finished_early += 1
-        elif long_clock and waited < EARLY_MS:
+        elif early:
             print(f"cycle {cycle}: answer {waited:.1f} ms after ponderhit with a {clock} ms clock, {position}")
             failures += 1
         if waited > clock:
@@ -112,7 +113,7 @@ def main():
             print(f"{name}: {len(waits)} answers, wait after ponderhit least {min(waits):.1f} ms, "
                   f"most {max(waits):.1f} ms")
     print(f"threads {args.threads}: {len(long_waits) + len(short_waits)} ponder cycles, {failures} failures, "
-          f"{finished_early} answered at once after the last iteration")
+          f"{finished_early} answered at once after the last iteration or with one legal move")
     sys.exit(1 if failures else 0)
 
 
