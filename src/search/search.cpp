@@ -98,8 +98,10 @@ static inline int32_t sumWrapped(int32_t a, int32_t b, int32_t c) {
 // gets the full window, later ones a null window with a re-search when they
 // beat alpha. A stop request makes every level return 0 without storing.
 int search(Searcher& s, int alpha, int beta, int depth, int ply, bool isNull, bool isRoot, Move excluded) {
-  // Quiescence hand-over
-  if (depth <= 0 && s.skillLevel > FULL_WIDTH_MAX_SKILL) return qsearch(s, alpha, beta, ply, 0);
+  // Quiescence hand-over; a strength-limited search does not read the skill
+  // level and always resolves captures.
+  if (depth <= 0 && (s.skillLevel > FULL_WIDTH_MAX_SKILL || s.limits.strengthNodes != 0))
+    return qsearch(s, alpha, beta, ply, 0);
 
   Position& pos = s.position;
   s.pvLength[ply] = 0;

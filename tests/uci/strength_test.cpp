@@ -34,6 +34,12 @@ Result lastResult(const std::vector<std::string>& lines) {
   return r;
 }
 
+// An info line without its time and speed, which vary from run to run.
+std::string withoutTimes(const std::string& line) {
+  return line.substr(0, line.find(" time ")) + " nodes " + std::to_string(field(line, "nodes")) +
+         line.substr(line.find(" pv "));
+}
+
 class StrengthLimit : public ::testing::Test {
  protected:
   void SetUp() override { engine.readLine(); }  // banner
@@ -102,6 +108,22 @@ TEST_F(StrengthLimit, OffRestoresFullStrengthAndAnalysisIsUnlimited) {
 
   engine.send("setoption name UCI_LimitStrength value false\n");
   EXPECT_EQ(search("go depth 10").nodes, full.nodes);
+}
+
+// While the limit is on, Skill Level is not read: a low skill level, which
+// would cap the depth and search depth 0 in full, changes no line.
+TEST_F(StrengthLimit, SkillLevelIsNotRead) {
+  engine.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1400\n");
+  std::string shown[2];
+  for (int i = 0; i < 2; ++i) {
+    engine.send(std::string("setoption name Skill Level value ") + (i ? "1" : "20") +
+                "\nucinewgame\nposition fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n"
+                "go wtime 60000 btime 60000\n");
+    for (const std::string& l : engine.readUntil("bestmove"))
+      if (startsWith(l, "info depth ") && l.find(" pv ") != std::string::npos) shown[i] = withoutTimes(l);
+  }
+  ASSERT_FALSE(shown[0].empty());
+  EXPECT_EQ(shown[1], shown[0]);
 }
 
 // A ponder search stops at the budget too, so pondering adds no strength,
