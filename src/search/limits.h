@@ -30,6 +30,11 @@ struct SearchLimits {
   // is done and it has spent this many nodes (0: full strength). It only
   // shortens a search; the clock and the other limits still apply.
   uint64_t strengthNodes = 0;
+  // Below the smallest budget, the amplitude of the noise the strength limit
+  // adds to every static evaluation of the search (0: none), and the seed
+  // that picks this search's noise.
+  int32_t evalNoise = 0;
+  uint64_t noiseSeed = 0;
   // "searchmoves": the root searches only these moves (all when none).
   uint32_t searchMoveCount = 0;
   Move searchMoves[MAX_MOVES];

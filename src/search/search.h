@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "board/position.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "search/searcher.h"
+#include "search/strength.h"
 
 // Nodes deeper than this return the static evaluation (0 in check), which
 // keeps every per-ply array of the Searcher in range.
@@ -12,11 +14,14 @@ constexpr int MAX_SEARCH_PLY = 126;
 
 // The static evaluation as the searches take it: held below the tablebase
 // and mate bands, so a position full of material can never read as a win
-// proved by tables or a mate.
+// proved by tables or a mate. A strength limit below the smallest budget
+// adds its noise here, and only here.
 constexpr int STATIC_EVAL_LIMIT = TB_WIN_SCORE - 2 * MAX_PLY;
 
 inline int staticEvaluation(Searcher& s) {
-  return std::clamp(evaluate(s.evalScratch, s.position, s.pawnTable), -STATIC_EVAL_LIMIT, STATIC_EVAL_LIMIT);
+  int value = evaluate(s.evalScratch, s.position, s.pawnTable);
+  if (s.limits.evalNoise != 0) value += evalNoise(fullKey(s.position), s.limits.noiseSeed, s.limits.evalNoise);
+  return std::clamp(value, -STATIC_EVAL_LIMIT, STATIC_EVAL_LIMIT);
 }
 
 // Nodes one capture search (from one leaf of the main search) may visit;

@@ -121,6 +121,9 @@ struct Searcher {
   // go command turns them into the node budget of its limits.
   bool limitStrength = false;
   int32_t limitElo = DEFAULT_ELO;
+  // Main Searcher only: how many searches the go command has started, which
+  // tells the evaluation noise of one search from the next.
+  uint64_t searchCount = 0;
   // Main Searcher only: the "UCI_ShowWDL" option.
   bool showWdl = false;
   // Main Searcher only: the last position command was refused, so the

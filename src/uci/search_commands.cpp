@@ -15,6 +15,10 @@
 
 namespace {
 
+// Spreads the bits of a search's number and clock over the whole noise seed
+// (an odd multiplier: 2^64 divided by the golden ratio).
+constexpr uint64_t NOISE_SEED_MIX = 0x9e3779b97f4a7c15ULL;
+
 // The words of the go command that end a "searchmoves" list.
 constexpr const char* GoWords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
                                    "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
@@ -55,8 +59,13 @@ void goCommand(Searcher& main, const std::vector<std::string>& tokens) {
   readSearchMoves(goLimits, tokens, main.position);
   // The strength limit weakens the searches that play a move; analysis
   // (infinite, or a mate search) stays at full strength.
-  if (main.limitStrength && !goLimits.infinite && goLimits.mateIn == 0)
+  // Below the smallest budget, each search misjudges its own positions: the
+  // seed mixes the search's number with the clock, so games differ too.
+  if (main.limitStrength && !goLimits.infinite && goLimits.mateIn == 0) {
     goLimits.strengthNodes = strengthNodeBudget(main.limitElo);
+    goLimits.evalNoise = strengthEvalNoise(main.limitElo);
+    goLimits.noiseSeed = ((uint64_t(nowMs()) << 32) | ++main.searchCount) * NOISE_SEED_MIX;
+  }
   ++TT.generation;
   // "ponder" may stand anywhere among the words of the go command.
   bool ponder = std::find(tokens.begin() + 1, tokens.end(), "ponder") != tokens.end();

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
@@ -311,6 +313,38 @@ TEST_F(SearchTest, StaticEvaluationStaysBelowTheTablebaseAndMateBands) {
     EXPECT_EQ(qsearch(*s, -MATE_SCORE, MATE_SCORE, 127, 0), held);
     EXPECT_EQ(search(*s, -MATE_SCORE, MATE_SCORE, 4, 127, AFTER_MOVE, BELOW_ROOT, MOVE_NONE), held);
   }
+}
+
+// The strength limit's evaluation noise depends on the position and the
+// search's seed alone: within a search a position reads the same whatever
+// was evaluated between (so its table entries agree), positions and seeds
+// differ, and every value lies within the amplitude of the plain one.
+TEST_F(SearchTest, EvaluationNoiseIsTheSameForTheSamePositionAndSeed) {
+  constexpr int32_t amplitude = 200;
+  load(QUIET);
+  MoveList list;
+  generateAll(s->position, list);
+  // The noise of each position after a legal move, in the order given.
+  auto noises = [&](uint64_t seed, bool reversed) {
+    std::vector<int> found(list.count, 0);
+    for (uint64_t k = 0; k < list.count; ++k) {
+      const uint64_t i = reversed ? list.count - 1 - k : k;
+      if (!makeMove(s->position, list.entries[i].move)) continue;
+      s->limits.evalNoise = 0;
+      const int plain = staticEvaluation(*s);
+      EXPECT_EQ(plain, staticEval());
+      s->limits.evalNoise = amplitude;
+      s->limits.noiseSeed = seed;
+      found[i] = staticEvaluation(*s) - plain;
+      EXPECT_LE(std::abs(found[i]), amplitude);
+      unmakeMove(s->position);
+    }
+    return found;
+  };
+  const std::vector<int> first = noises(1, false);
+  EXPECT_EQ(noises(1, true), first);
+  EXPECT_NE(noises(2, false), first);
+  EXPECT_NE(std::count(first.begin(), first.end(), first[0]), std::ptrdiff_t(first.size()));
 }
 
 TEST_F(SearchTest, QuiescenceStandsPatWithoutStoring) {

@@ -40,7 +40,7 @@ TEST(UciReply, IdentifiesTheEngineAndListsItsOptions) {
                                            "option name Move Overhead type spin default 10 min 0 max 5000",
                                            "option name Clear Hash type button",
                                            "option name UCI_LimitStrength type check default false",
-                                           "option name UCI_Elo type spin default 1500 min 1350 max 2300",
+                                           "option name UCI_Elo type spin default 1500 min 1000 max 2300",
                                            "option name UCI_ShowWDL type check default false",
                                            "option name UCI_Chess960 type check default false",
                                            "uciok",
@@ -87,8 +87,8 @@ TEST(Setoption, Messages) {
       {"setoption name clear hash", ""},
       {"setoption name Clear Hash value now", ""},
       {"setoption name Clear", "Fatal error: invalid parameters for setoption command"},
-      {"setoption name UCI_Elo value 1000", "info string UCI_Elo 1000 is outside 1350..2300, 1350 is used"},
-      {"setoption name UCI_Elo value 3200", "info string UCI_Elo 3200 is outside 1350..2300, 2300 is used"},
+      {"setoption name UCI_Elo value 900", "info string UCI_Elo 900 is outside 1000..2300, 1000 is used"},
+      {"setoption name UCI_Elo value 3200", "info string UCI_Elo 3200 is outside 1000..2300, 2300 is used"},
       {"setoption name uci_limitstrength value TRUE", ""},
   };
   EngineProcess engine;

@@ -49,6 +49,18 @@ class StrengthLimit : public ::testing::Test {
     return lastResult(engine.readUntil("bestmove"));
   }
 
+  // The last depth-8 line of an analysis of the start position.
+  std::string analysisLine() {
+    engine.send("ucinewgame\nposition startpos\ngo infinite\n");
+    std::vector<std::string> lines = engine.readUntil("info depth 9 ");
+    engine.send("stop\n");
+    engine.readUntil("bestmove");
+    std::string shown;
+    for (const std::string& l : lines)
+      if (startsWith(l, "info depth 8 ") && l.find(" pv ") != std::string::npos) shown = withoutTimes(l);
+    return shown;
+  }
+
   EngineProcess engine;
 };
 
@@ -63,7 +75,7 @@ TEST_F(StrengthLimit, SearchEndsAtTheBudgetOfItsElo) {
     int32_t elo;  // whose budget the search spends
   };
   const Case cases[] = {
-      {"UCI_Elo value 1350", "go wtime 60000 btime 60000", MIN_ELO},
+      {"UCI_Elo value 1000", "go wtime 60000 btime 60000", MIN_ELO},
       {"UCI_Elo value 2000", "go depth 60", 2000},
       {"UCI_Elo value 2100", "go nodes 50000000", 2100},
       {"Threads value 3", "go wtime 60000 btime 60000 winc 1000 binc 1000", 2100},
@@ -94,17 +106,17 @@ TEST_F(StrengthLimit, SmallerLimitsStillApply) {
 }
 
 // Turned off, the search is the full-strength one again, node for node;
-// analysis (go infinite) is never limited.
+// analysis (go infinite) is never limited, and at the lowest setting it
+// carries no evaluation noise either: its lines are the full-strength ones.
 TEST_F(StrengthLimit, OffRestoresFullStrengthAndAnalysisIsUnlimited) {
   const Result full = search("go depth 10");
   ASSERT_GT(full.nodes, strengthNodeBudget(MIN_ELO) * 4);
-  engine.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1350\n");
+  const std::string fullAnalysis = analysisLine();
+  ASSERT_FALSE(fullAnalysis.empty());
+  engine.send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value " + std::to_string(MIN_ELO) +
+              "\n");
   EXPECT_LE(search("go depth 10").nodes, strengthNodeBudget(MIN_ELO) * 2);
-
-  engine.send("ucinewgame\nposition startpos\ngo infinite\n");
-  engine.readUntil("info depth 9 ");
-  engine.send("stop\n");
-  EXPECT_GT(lastResult(engine.readUntil("bestmove")).nodes, strengthNodeBudget(MIN_ELO) * 4);
+  EXPECT_EQ(analysisLine(), fullAnalysis);
 
   engine.send("setoption name UCI_LimitStrength value false\n");
   EXPECT_EQ(search("go depth 10").nodes, full.nodes);
