@@ -25,8 +25,13 @@ struct Result {
   int depth = 0;
   int multiPv = 0;  // 0 when the line carries no number
   int score = 0;    // centipawns; mates as +-(100000 - moves), so they order
+  int time = 0;     // ms since the go
   std::vector<std::string> pv;
 };
+
+// From this much search time on, each finished line reports the lines so
+// far; before it only finished iterations are reported.
+constexpr int LINES_SO_FAR_MS = 1000;
 
 bool isResult(const std::string& line) {
   return startsWith(line, "info depth ") && line.find(" pv ") != std::string::npos &&
@@ -48,6 +53,7 @@ Result parseResult(const std::string& line) {
   } else {
     r.score = numberAfter(line, "cp");
   }
+  r.time = numberAfter(line, "time");
   std::istringstream words(line.substr(line.find(" pv ") + 4));
   for (std::string move; words >> move;) r.pv.push_back(move);
   return r;
@@ -262,16 +268,32 @@ TEST_F(MultiPvSession, OnlyMoveLongSearchAndStop) {
       last.push_back(parseResult(out[i]));
     }
     expectLines(last, 3, {});
-    // The lines shown on stop are those the GUI was shown last.
     auto reports = iterationsOf(resultsOf(std::vector<std::string>(out.begin(), out.end() - 4)));
     ASSERT_FALSE(reports.empty());
     for (const auto& lines : reports) {
       expectLines(lines, 3, {});
       reportedSoFar = reportedSoFar || lines.front().depth != lines.back().depth;
     }
+    // The lines shown on stop are those the GUI was shown last, but for the
+    // lines the cut iteration finished within the first second, which no
+    // report showed: those come first, one ply deeper, and the last report's
+    // lines that head none of them follow in its order.
+    const std::vector<Result>& shown = reports.back();
+    size_t unshown = 0;
+    while (unshown < last.size() && last[unshown].depth > shown[0].depth) ++unshown;
+    EXPECT_LT(unshown, last.size());
+    if (unshown > 0) {
+      EXPECT_LT(shown.back().time, LINES_SO_FAR_MS);
+    }
+    std::vector<Result> expected(last.begin(), last.begin() + unshown);
+    for (const Result& r : shown) {
+      auto heads = [&r](const Result& e) { return e.pv[0] == r.pv[0]; };
+      if (std::none_of(expected.begin(), expected.begin() + unshown, heads)) expected.push_back(r);
+    }
+    ASSERT_GE(expected.size(), last.size());
     for (size_t i = 0; i < last.size(); ++i) {
-      EXPECT_EQ(last[i].depth, reports.back()[i].depth);
-      EXPECT_EQ(last[i].pv, reports.back()[i].pv);
+      EXPECT_EQ(last[i].depth, i < unshown ? shown[0].depth + 1 : expected[i].depth);
+      EXPECT_EQ(last[i].pv, expected[i].pv);
     }
     expectAnswerIsLineOne(out.back(), last[0]);
   }
